@@ -1,0 +1,122 @@
+#include <algorithm>
+#include <cstring>
+
+#include "core/chorus_effect.h"
+#include "dsp/mono_voice_engine.h"
+#include "dsp/stereo_voice_engine.h"
+
+namespace {
+
+bool hasChannels(float** buffers) { return buffers && buffers[0] && buffers[1]; }
+
+}  // namespace
+
+void ChorusEffect::processReplacing(float** inputs, float** outputs, VstInt32 sampleFrames) {
+    processBlock(inputs, outputs, sampleFrames);
+}
+
+void ChorusEffect::process(float** inputs, float** outputs, VstInt32 sampleFrames) {
+    if (sampleFrames < 0 || !hasChannels(inputs) || !hasChannels(outputs)) return;
+    float* gathered[2] = {accumulateLeft, accumulateRight};
+    if (sampleFrames == 0) {
+        processBlock(inputs, gathered, 0);
+        return;
+    }
+    for (std::int32_t done = 0; done < sampleFrames;) {
+        const std::int32_t length = std::min(scratchCapacity, sampleFrames - done);
+        float* in[2] = {inputs[0] + done, inputs[1] + done};
+        processBlock(in, gathered, length);
+        for (int channel = 0; channel < 2; ++channel) {
+            float* out = outputs[channel] + done;
+            for (std::int32_t i = 0; i < length; ++i) out[i] += gathered[channel][i];
+        }
+        done += length;
+    }
+}
+
+// Blocks longer than the scratch buffers or the ring are run as consecutive pieces, so no buffer
+// is overrun and every output sample is defined.
+void ChorusEffect::processBlock(float** inputs, float** outputs, VstInt32 sampleFrames) {
+    if (sampleFrames < 0 || !hasChannels(inputs) || !hasChannels(outputs)) return;
+    if (sampleFrames == 0) {
+        processPiece(inputs, outputs, 0);
+        return;
+    }
+    const std::int32_t pieceLimit = std::min(scratchCapacity, ringLength);
+    for (std::int32_t done = 0; done < sampleFrames;) {
+        const std::int32_t length = std::min(pieceLimit, sampleFrames - done);
+        float* in[2] = {inputs[0] + done, inputs[1] + done};
+        float* out[2] = {outputs[0] + done, outputs[1] + done};
+        processPiece(in, out, length);
+        done += length;
+    }
+}
+
+void ChorusEffect::processPiece(float** inputs, float** outputs, std::int32_t n) {
+    const auto bytes = static_cast<std::size_t>(n) * sizeof(float);
+    // The inputs go to the scratch buffers first: a host may pass the same buffers as inputs and
+    // outputs, in either pairing.
+    if (n > 0) {
+        std::memcpy(scratchLeft, inputs[0], bytes);
+        std::memcpy(scratchRight, inputs[1], bytes);
+        std::memcpy(outputs[0], scratchLeft, bytes);
+        std::memcpy(outputs[1], scratchRight, bytes);
+    }
+    if (!bypass.load(std::memory_order_relaxed)) {
+        float* scratch[2] = {scratchLeft, scratchRight};
+        if (stereoVoices.load(std::memory_order_relaxed)) {
+            processStereoVoices(scratch, outputs, n);
+        } else {
+            for (std::int32_t i = 0; i < n; ++i) scratchLeft[i] = scratchLeft[i] + scratchRight[i];
+            processMonoVoices(scratch, outputs, n);
+        }
+    }
+    clearBehindReadPosition(n);
+}
+
+void ChorusEffect::clearBehindReadPosition(std::int32_t n) {
+    if (n <= 0) return;
+    const std::int32_t r = readPosition.load(std::memory_order_relaxed);
+    const std::int32_t start = r - n;
+    for (float* channel : {ringLeft, ringRight}) {
+        if (start >= 0) {
+            std::fill(channel + start, channel + r, 0.0f);
+        } else {
+            std::fill(channel + start + ringLength, channel + ringLength, 0.0f);
+            std::fill(channel, channel + r, 0.0f);
+        }
+    }
+}
+
+void ChorusEffect::processStereoVoices(float** inputs, float** outputs, VstInt32 sampleFrames) {
+    runVoiceEngine(renderStereoVoices, stereoEngine, inputs, outputs, sampleFrames);
+}
+
+void ChorusEffect::processMonoVoices(float** inputs, float** outputs, VstInt32 sampleFrames) {
+    runVoiceEngine(renderMonoVoices, monoEngine, inputs, outputs, sampleFrames);
+}
+
+VoiceParameters ChorusEffect::voiceParameters() const {
+    constexpr auto relaxed = std::memory_order_relaxed;
+    return {continuous[kMix].load(relaxed),   continuous[kSpread].load(relaxed),
+            continuous[kDepth].load(relaxed), continuous[kRate1].load(relaxed),
+            continuous[kRate2].load(relaxed), voices.load(relaxed)};
+}
+
+void ChorusEffect::runVoiceEngine(VoiceEngineFunction engine, VoiceEngineState& state,
+                                  float** inputs, float** outputs, std::int32_t n) {
+    constexpr auto relaxed = std::memory_order_relaxed;
+    const std::int32_t writeBefore = writePosition.load(relaxed);
+    DelayRingView ring{ringLeft, ringRight, ringLength, writeBefore, readPosition.load(relaxed)};
+    engine(state, ring, FadeTableView{fadeTable, fadeLength}, voiceParameters(), inputs, outputs, n);
+    readPosition.store(ring.readPosition, relaxed);
+
+    // A Delay change from another thread may have moved the write position during the block.
+    // Keep the new delay, advanced by the block like the read position, rather than overwrite it;
+    // the engine then sees a jump and crossfades in its next block.
+    std::int32_t expected = writeBefore;
+    std::int32_t desired = ring.writePosition;
+    while (!writePosition.compare_exchange_weak(expected, desired, relaxed, relaxed)) {
+        desired = expected == writeBefore ? ring.writePosition : (expected + n) % ringLength;
+    }
+}

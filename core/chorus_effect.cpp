@@ -1,0 +1,101 @@
+#include "core/chorus_effect.h"
+
+#include <algorithm>
+#include <new>
+
+#include "core/fade_table.h"
+#include "dsp/unit_range.h"
+#include "editor/chorus_editor.h"
+
+ChorusEffect::ChorusEffect(audioMasterCallback audioMaster)
+    : AudioEffectX(audioMaster, kNumPrograms, kNumParameters) {
+    continuous[kSpread].store(0.5f);
+    continuous[kDelay].store(0.5f);
+    continuous[kDepth].store(0.5f);
+    continuous[kRate2].store(0.5f);
+    continuous[kMix].store(0.25f);
+    continuous[kRate1].store(0.3f);
+    bypass.store(false);
+    stereoVoices.store(false);
+    voices.store(true);
+
+    fadeLength = blockSize;
+    scratchCapacity = blockSize;
+    fadeTable = new (std::nothrow) float[fadeLength];
+    scratchLeft = new (std::nothrow) float[scratchCapacity]();
+    scratchRight = new (std::nothrow) float[scratchCapacity]();
+    accumulateLeft = new (std::nothrow) float[scratchCapacity]();
+    accumulateRight = new (std::nothrow) float[scratchCapacity]();
+    if (fadeTable) fillFadeTable(fadeTable, fadeLength);
+
+    programs = new (std::nothrow) ProgramBank;
+
+    setNumInputs(2);
+    setNumOutputs(2);
+    hasVu(true);
+    canProcessReplacing(true);
+    canMono(true);
+    setUniqueID(kUniqueId);
+
+    // Registers itself as this effect's editor.
+    auto* chorusEditor = new (std::nothrow) ChorusEditor(this);
+    if (chorusEditor) chorusEditor->setKnobMode(2);
+
+    setSampleRate(44100.0f);
+    updateSampleRate();
+
+    if (programs) setProgram(0);
+}
+
+ChorusEffect::~ChorusEffect() {
+    delete[] ringLeft;
+    delete[] ringRight;
+    delete[] scratchLeft;
+    delete[] scratchRight;
+    delete[] accumulateLeft;
+    delete[] accumulateRight;
+    delete[] fadeTable;
+    delete programs;
+    // The base deletes the editor afterwards.
+}
+
+bool ChorusEffect::isReady() const {
+    return fadeTable && scratchLeft && scratchRight && accumulateLeft && accumulateRight &&
+           programs && editor && ringLeft && ringRight;
+}
+
+void ChorusEffect::updateWritePosition() {
+    // 0.001f widened to double, slightly above one thousandth; the order of operations is fixed.
+    // Out-of-range Delay values are clamped so the write position stays inside the ring.
+    const double delayMs = static_cast<double>(clampUnit(continuous[kDelay].load(std::memory_order_relaxed))) * 30.0 + 15.0;
+    const double delaySamples = delayMs * static_cast<double>(ringLength) * static_cast<double>(0.001f);
+    auto position = static_cast<std::int32_t>(readPosition.load(std::memory_order_relaxed) + delaySamples);
+    if (position >= ringLength) position -= ringLength;
+    writePosition.store(position, std::memory_order_relaxed);
+}
+
+void ChorusEffect::setSampleRate(float newRate) {
+    if (!(newRate >= kMinSampleRate && newRate <= kMaxSampleRate)) return;
+    const auto length = static_cast<std::int32_t>(newRate);
+    // Allocate first, so a failure keeps the ring and positions the instance has.
+    float* left = new (std::nothrow) float[length]();
+    float* right = new (std::nothrow) float[length]();
+    if (!left || !right) {
+        delete[] left;
+        delete[] right;
+        return;
+    }
+    delete[] ringLeft;
+    delete[] ringRight;
+    ringLeft = left;
+    ringRight = right;
+    ringLength = length;
+    readPosition.store(0, std::memory_order_relaxed);
+    updateWritePosition();
+}
+
+void ChorusEffect::resume() {
+    if (!ringLeft || !ringRight) return;
+    std::fill_n(ringLeft, ringLength, 0.0f);
+    std::fill_n(ringRight, ringLength, 0.0f);
+}

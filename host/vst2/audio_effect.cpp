@@ -1,0 +1,209 @@
+#include "host/vst2/audio_effect.h"
+
+#include "host/vst2/audio_effect_x.h"
+
+// The C entry points the host calls. No exception may cross into the host, whatever happens
+// inside; none is expected, since the plug-in allocates only with non-throwing forms.
+namespace {
+
+VstIntPtr dispatchEffectClass(AEffect* e, VstInt32 opcode, VstInt32 index, VstIntPtr value,
+                              void* ptr, float opt) {
+    AudioEffect* effect = AudioEffect::fromAeffect(e);
+    if (!effect) return 0;
+    try {
+        if (opcode == effClose) {
+            effect->dispatcher(opcode, index, value, ptr, opt);
+            delete effect;
+            return 1;
+        }
+        return effect->dispatcher(opcode, index, value, ptr, opt);
+    } catch (...) {
+        return 0;
+    }
+}
+
+void processClass(AEffect* e, float** inputs, float** outputs, VstInt32 sampleFrames) {
+    if (AudioEffect* effect = AudioEffect::fromAeffect(e)) {
+        try {
+            effect->process(inputs, outputs, sampleFrames);
+        } catch (...) {
+        }
+    }
+}
+
+void processReplacingClass(AEffect* e, float** inputs, float** outputs, VstInt32 sampleFrames) {
+    if (AudioEffect* effect = AudioEffect::fromAeffect(e)) {
+        try {
+            effect->processReplacing(inputs, outputs, sampleFrames);
+        } catch (...) {
+        }
+    }
+}
+
+void setParameterClass(AEffect* e, VstInt32 index, float value) {
+    if (AudioEffect* effect = AudioEffect::fromAeffect(e)) {
+        try {
+            effect->setParameter(index, value);
+        } catch (...) {
+        }
+    }
+}
+
+float getParameterClass(AEffect* e, VstInt32 index) {
+    if (AudioEffect* effect = AudioEffect::fromAeffect(e)) {
+        try {
+            return effect->getParameter(index);
+        } catch (...) {
+        }
+    }
+    return 0.0f;
+}
+
+}  // namespace
+
+AudioEffect::AudioEffect(audioMasterCallback master, VstInt32 programs, VstInt32 params)
+    : audioMaster(master), numPrograms(programs), numParams(params) {
+    cEffect.magic = kEffectMagic;
+    cEffect.dispatcher = dispatchEffectClass;
+    cEffect.process = processClass;
+    cEffect.setParameter = setParameterClass;
+    cEffect.getParameter = getParameterClass;
+    cEffect.numPrograms = programs;
+    cEffect.numParams = params;
+    cEffect.numInputs = 1;
+    cEffect.numOutputs = 2;
+    cEffect.ioRatio = 1.0f;
+    cEffect.object = this;
+    cEffect.uniqueID = fourCharCode('N', 'o', 'E', 'f');
+    cEffect.version = 1;
+    cEffect.processReplacing = processReplacingClass;
+}
+
+AudioEffect::~AudioEffect() {
+    delete editor;
+    editor = nullptr;
+}
+
+void AudioEffect::setEditor(AEffEditor* newEditor) {
+    editor = newEditor;
+    setFlag(effFlagsHasEditor, newEditor != nullptr);
+}
+
+VstIntPtr AudioEffect::callHost(VstInt32 opcode, VstInt32 index, VstIntPtr value, void* ptr,
+                                float opt) {
+    return audioMaster ? audioMaster(&cEffect, opcode, index, value, ptr, opt) : 0;
+}
+
+void AudioEffect::setParameterAutomated(VstInt32 index, float value) {
+    setParameter(index, value);
+    callHost(audioMasterAutomate, index, 0, nullptr, value);
+}
+
+float AudioEffect::updateSampleRate() {
+    const VstIntPtr answer = callHost(audioMasterGetSampleRate);
+    if (answer > 0) sampleRate = static_cast<float>(answer);
+    return sampleRate;
+}
+
+VstInt32 AudioEffect::updateBlockSize() {
+    const VstIntPtr answer = callHost(audioMasterGetBlockSize);
+    if (answer > 0 && answer <= 0x7fffffff) blockSize = static_cast<VstInt32>(answer);
+    return blockSize;
+}
+
+VstIntPtr AudioEffect::dispatcher(VstInt32 opcode, VstInt32 index, VstIntPtr value, void* ptr,
+                                  float opt) {
+    auto* text = static_cast<char*>(ptr);
+    switch (opcode) {
+        case effOpen:
+            open();
+            return 0;
+        case effClose:
+            return 1;  // the caller deletes the instance after this returns
+        case effSetProgram:
+            if (value >= 0 && value < numPrograms) setProgram(static_cast<VstInt32>(value));
+            return 0;
+        case effGetProgram:
+            return getProgram();
+        case effSetProgramName:
+            if (text) setProgramName(text);
+            return 0;
+        case effGetProgramName:
+            if (text) getProgramName(text);
+            return 0;
+        case effGetParamLabel:
+            if (text) getParameterLabel(index, text);
+            return 0;
+        case effGetParamDisplay:
+            if (text) getParameterDisplay(index, text);
+            return 0;
+        case effGetParamName:
+            if (text) getParameterName(index, text);
+            return 0;
+        case effGetVu:
+            return static_cast<VstIntPtr>(getVu() * 32767.0f);
+        case effSetSampleRate:
+            setSampleRate(opt);
+            return 0;
+        case effSetBlockSize:
+            setBlockSize(static_cast<VstInt32>(value));
+            return 0;
+        case effMainsChanged:
+            if (value) resume();
+            else suspend();
+            return 0;
+        case effEditGetRect:
+            if (editor && ptr) return editor->getRect(static_cast<ERect**>(ptr)) ? 1 : 0;
+            return 0;
+        case effEditOpen:
+            return editor ? editor->open(ptr) : 0;
+        case effEditClose:
+            if (editor) editor->close();
+            return 0;
+        case effEditIdle:
+            if (editor) editor->idle();
+            return 0;
+        default:
+            return 0;
+    }
+}
+
+VstIntPtr AudioEffectX::dispatcher(VstInt32 opcode, VstInt32 index, VstIntPtr value, void* ptr,
+                                   float opt) {
+    auto* text = static_cast<char*>(ptr);
+    switch (opcode) {
+        case effGetProgramNameIndexed:
+            return text && getProgramNameIndexed(static_cast<VstInt32>(value), index, text) ? 1 : 0;
+        case effGetInputProperties:
+            return ptr && getInputProperties(index, static_cast<VstPinProperties*>(ptr)) ? 1 : 0;
+        case effGetOutputProperties:
+            return ptr && getOutputProperties(index, static_cast<VstPinProperties*>(ptr)) ? 1 : 0;
+        case effGetPlugCategory:
+            return getPlugCategory();
+        case effGetEffectName:
+            return text && getEffectName(text) ? 1 : 0;
+        case effGetVendorString:
+            return text && getVendorString(text) ? 1 : 0;
+        case effGetProductString:
+            return text && getProductString(text) ? 1 : 0;
+        case effGetVendorVersion:
+            return getVendorVersion();
+        case effCanDo:
+            return text ? canDo(text) : 0;
+        case effGetVstVersion:
+            return getVstVersion();
+        case effEditKeyDown:
+        case effEditKeyUp: {
+            if (!editor) return 0;
+            // Modifier bits arrive as a float; anything that is not a small count means none.
+            const unsigned char modifiers = opt >= 0.0f && opt < 256.0f ? static_cast<unsigned char>(opt) : 0;
+            VstKeyCode key{index, static_cast<unsigned char>(value & 0xff), modifiers};
+            const bool used = opcode == effEditKeyDown ? editor->onKeyDown(key) : editor->onKeyUp(key);
+            return used ? 1 : 0;
+        }
+        case effSetEditKnobMode:
+            return editor && editor->setKnobMode(static_cast<VstInt32>(value)) ? 1 : 0;
+        default:
+            return AudioEffect::dispatcher(opcode, index, value, ptr, opt);
+    }
+}
