@@ -1,5 +1,6 @@
 #include "host/gui/text_renderer.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdlib>
@@ -24,11 +25,11 @@ namespace {
 
 constexpr std::int32_t kMaxPixelHeight = 64;
 
-// At these sizes unhinted outlines are a little soft; a mild curve on the coverage darkens
-// the partly covered stem pixels so 10-pixel text reads crisply on light backgrounds.
+// Unhinted stems at 10 pixels are a little narrower than a pixel, so even a stem placed squarely
+// on a pixel never covers it fully and the text looks grey. Stretching the coverage makes such
+// stems solid, as a hinted screen font draws them, and leaves faint fringes faint.
 std::uint8_t sharpen(std::uint8_t c) {
-    const double x = c / 255.0;
-    return static_cast<std::uint8_t>(std::lround(255.0 * std::pow(x, 0.8)));
+    return static_cast<std::uint8_t>(std::min(255, (c * 3 + 1) / 2));
 }
 
 }  // namespace
@@ -55,35 +56,45 @@ TextRenderer::TextRenderer(std::int32_t pixelHeight) {
     stbtt_fontinfo info;
     if (!stbtt_InitFont(&info, font, stbtt_GetFontOffsetForIndex(font, 0))) return;
 
-    const float scale = stbtt_ScaleForPixelHeight(&info, static_cast<float>(pixelHeight));
+    float scale = stbtt_ScaleForPixelHeight(&info, static_cast<float>(pixelHeight));
+    // Scaled so capitals and digits are a whole number of pixels tall: their top edges then
+    // fall on pixel boundaries, like the baseline, instead of smearing over two rows.
+    int capX0 = 0, capY0 = 0, capX1 = 0, capY1 = 0;
+    if (stbtt_GetCodepointBox(&info, 'H', &capX0, &capY0, &capX1, &capY1) && capY1 > 0) {
+        const float capPixels = std::max(1.0f, std::round(capY1 * scale));
+        scale = capPixels / static_cast<float>(capY1);
+    }
     int ascender = 0, descender = 0, lineGap = 0;
     stbtt_GetFontVMetrics(&info, &ascender, &descender, &lineGap);
     ascentPixels = static_cast<std::int32_t>(std::lround(ascender * scale));
 
     std::vector<std::uint8_t> all;
     for (int c = kFirst; c <= kLast; ++c) {
-        Glyph& g = glyphs[c - kFirst];
         int advance = 0, bearing = 0;
         stbtt_GetCodepointHMetrics(&info, c, &advance, &bearing);
-        g.advance = static_cast<std::int16_t>(std::lround(advance * scale));
-        // Whole-pixel advances like a hinted screen font; the outline is shifted so its left
-        // edge falls on a pixel boundary, which keeps the first stem of most glyphs sharp.
-        const float exact = bearing * scale;
-        const float shift = std::round(exact) - exact;
-        int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
-        stbtt_GetCodepointBitmapBoxSubpixel(&info, c, scale, scale, shift, 0.0f, &x0, &y0, &x1, &y1);
-        g.left = static_cast<std::int16_t>(x0);
-        g.top = static_cast<std::int16_t>(y0);
-        g.width = static_cast<std::int16_t>(x1 - x0);
-        g.height = static_cast<std::int16_t>(y1 - y0);
-        g.offset = static_cast<std::uint32_t>(all.size());
-        if (g.width <= 0 || g.height <= 0) {
-            g.width = g.height = 0;
-            continue;
+        advances[c - kFirst] = advance * scale;
+        for (int phase = 0; phase < kPhases; ++phase) {
+            Glyph& g = glyphs[phase][c - kFirst];
+            const float shift = static_cast<float>(phase) / kPhases;
+            int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+            stbtt_GetCodepointBitmapBoxSubpixel(&info, c, scale, scale, shift, 0.0f, &x0, &y0, &x1, &y1);
+            g.left = static_cast<std::int16_t>(x0);
+            g.top = static_cast<std::int16_t>(y0);
+            g.width = static_cast<std::int16_t>(x1 - x0);
+            g.height = static_cast<std::int16_t>(y1 - y0);
+            g.offset = static_cast<std::uint32_t>(all.size());
+            if (g.width <= 0 || g.height <= 0) {
+                g.width = g.height = 0;
+                continue;
+            }
+            all.resize(all.size() + static_cast<std::size_t>(g.width) * g.height);
+            stbtt_MakeCodepointBitmapSubpixel(&info, all.data() + g.offset, g.width, g.height,
+                                              g.width, scale, scale, shift, 0.0f, c);
+            for (std::size_t i = g.offset; i < all.size(); ++i) {
+                const std::uint32_t v = all[i];
+                g.sharpness += v * v / 255 + (255 - v) * (255 - v) / 255;
+            }
         }
-        all.resize(all.size() + static_cast<std::size_t>(g.width) * g.height);
-        stbtt_MakeCodepointBitmapSubpixel(&info, all.data() + g.offset, g.width, g.height, g.width,
-                                          scale, scale, shift, 0.0f, c);
     }
     for (auto& c : all) c = sharpen(c);
     coverage = new (std::nothrow) std::uint8_t[all.size() + 1];
@@ -92,25 +103,39 @@ TextRenderer::TextRenderer(std::int32_t pixelHeight) {
     fontLoaded = true;
 }
 
-const TextRenderer::Glyph& TextRenderer::glyphFor(char c) const {
+int TextRenderer::indexFor(char c) {
     const int code = static_cast<unsigned char>(c);
-    return glyphs[(code >= kFirst && code <= kLast ? code : '?') - kFirst];
+    return (code >= kFirst && code <= kLast ? code : '?') - kFirst;
 }
 
 std::int32_t TextRenderer::width(const char* text) const {
-    std::int32_t total = 0;
     if (!fontLoaded || !text) return 0;
-    for (const char* p = text; *p; ++p) total += glyphFor(*p).advance;
-    return total;
+    float total = 0.0f;
+    for (const char* p = text; *p; ++p) total += advances[indexFor(*p)];
+    return static_cast<std::int32_t>(std::ceil(total));
 }
 
 void TextRenderer::draw(const TextTarget& target, const char* text, std::int32_t x,
                         std::int32_t baseline, CColor colour) const {
     if (!fontLoaded || !text) return;
     const CRect clip = target.clip.intersection(CRect(0, 0, target.width, target.height));
+    // The pen moves by the exact advances; each glyph is drawn from the copy rendered nearest
+    // to its sub-pixel position, so spacing stays even without blurring every glyph alike.
+    float pen = static_cast<float>(x);
     for (const char* p = text; *p; ++p) {
-        const Glyph& g = glyphFor(*p);
-        const std::int32_t gx = x + g.left;
+        const int index = indexFor(*p);
+        // Of the positions within half a pixel of the exact one, the glyph goes where its
+        // stems land most squarely on pixels: a light horizontal hinting.
+        const auto nearest = static_cast<std::int32_t>(std::lround(pen * kPhases));
+        std::int32_t best = nearest;
+        for (std::int32_t q = nearest - kPhases / 2 + 1; q <= nearest + kPhases / 2; ++q) {
+            const auto phaseOf = [](std::int32_t quarter) { return ((quarter % kPhases) + kPhases) % kPhases; };
+            if (glyphs[phaseOf(q)][index].sharpness > glyphs[phaseOf(best)][index].sharpness) best = q;
+        }
+        const int phase = ((best % kPhases) + kPhases) % kPhases;
+        const std::int32_t whole = (best - phase) / kPhases;
+        const Glyph& g = glyphs[phase][index];
+        const std::int32_t gx = whole + g.left;
         const std::int32_t gy = baseline + g.top;
         const CRect box = CRect(gx, gy, gx + g.width, gy + g.height).intersection(clip);
         for (std::int32_t y = box.top; y < box.bottom; ++y) {
@@ -129,6 +154,6 @@ void TextRenderer::draw(const TextTarget& target, const char* text, std::int32_t
                 out[px] = (r << 16) | (gr << 8) | b;
             }
         }
-        x += g.advance;
+        pen += advances[index];
     }
 }

@@ -33,18 +33,21 @@ private:
     struct Glyph {
         std::int16_t left = 0, top = 0;  // offset of the coverage box from pen and baseline
         std::int16_t width = 0, height = 0;
-        std::int16_t advance = 0;
         std::uint32_t offset = 0;  // into coverage
+        std::uint32_t sharpness = 0;  // how much of the coverage is near full or empty
     };
     static constexpr int kFirst = 32;
     static constexpr int kLast = 126;
+    static constexpr int kGlyphs = kLast - kFirst + 1;
+    static constexpr int kPhases = 4;  // horizontal sub-pixel positions kept per glyph
 
     explicit TextRenderer(std::int32_t pixelHeight);
-    const Glyph& glyphFor(char c) const;
+    static int indexFor(char c);
 
     bool fontLoaded = false;
     std::int32_t ascentPixels = 0;
     std::int32_t cell = 0;
-    Glyph glyphs[kLast - kFirst + 1]{};
+    Glyph glyphs[kPhases][kGlyphs]{};
+    float advances[kGlyphs]{};  // exact, in pixels
     std::uint8_t* coverage = nullptr;  // lives as long as the process
 };
