@@ -176,18 +176,20 @@ TEST_F(X11Editor, ManyInstancesOpenAndCloseRepeatedly) {
     std::vector<TestEditor*> editors;
     for (int i = 0; i < 4; ++i) {
         hosts.push_back(std::make_unique<HostWindow>());
+        ASSERT_NE(hosts.back()->display, nullptr);
         effects.push_back(std::make_unique<TestEffect>());
         editors.push_back(new TestEditor(effects.back().get()));
     }
     const auto bitmapsBefore = CBitmap::liveCount();
     for (int round = 0; round < 10; ++round) {
-        for (int i = 0; i < 4; ++i) ASSERT_EQ(editors[i]->open(hosts[i]->parent()), 1);
+        for (int i = 0; i < 4; ++i)
+            ASSERT_EQ(editors[i]->open(hosts[i]->parent()), 1) << "round " << round << ", editor " << i;
         for (int i = 0; i < 4; ++i) {
             editors[i]->knob0->setValue(0.1f * round);
             editors[i]->idle();
         }
         for (int i = 0; i < 4; ++i) {
-            EXPECT_EQ(hosts[i]->children().size(), 1u);
+            EXPECT_EQ(hosts[i]->children().size(), 1u) << "round " << round << ", editor " << i;
             editors[i]->close();
         }
     }
