@@ -68,6 +68,12 @@ TEST(BmpReader, DecodesEachFormatInBothRowOrders) {
         EXPECT_EQ(image.width, c.width);
         EXPECT_EQ(image.height, c.height);
         EXPECT_EQ(image.pixels, expected);
+
+        // The same bitmap as Windows keeps it in a resource: no file header.
+        const std::vector<std::uint8_t> dib(bytes.begin() + 14, bytes.end());
+        DecodedImage fromDib;
+        ASSERT_TRUE(decodeDib(dib.data(), dib.size(), fromDib));
+        EXPECT_EQ(fromDib.pixels, expected);
     }
 }
 
@@ -81,6 +87,13 @@ TEST(BmpReader, RefusesEveryTruncation) {
             EXPECT_TRUE(image.pixels.empty());
         }
         EXPECT_TRUE(decodeExact(bytes, bytes.size(), image));
+
+        const std::vector<std::uint8_t> dib(bytes.begin() + 14, bytes.end());
+        for (std::size_t size = 0; size < dib.size(); ++size) {
+            auto copy = std::make_unique<std::uint8_t[]>(size ? size : 1);
+            std::copy(dib.begin(), dib.begin() + static_cast<std::ptrdiff_t>(size), copy.get());
+            EXPECT_FALSE(decodeDib(copy.get(), size, image)) << "bitmap resource of size " << size;
+        }
     }
 }
 

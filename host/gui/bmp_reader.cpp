@@ -18,13 +18,15 @@ CPixel rgb(std::uint8_t r, std::uint8_t g, std::uint8_t b) {
     return (CPixel{r} << 16) | (CPixel{g} << 8) | b;
 }
 
-bool decode(const std::uint8_t* data, std::size_t size, DecodedImage& out) {
-    if (!data || size < kFileHeaderSize + kInfoHeaderSize) return false;
-    if (data[0] != 'B' || data[1] != 'M') return false;
-    const std::uint32_t pixelOffset = readU32(data + 10);
-    const std::uint8_t* info = data + kFileHeaderSize;
+// `infoStart` is where the info header begins: after the file header in a file, at 0 in a
+// Windows bitmap resource. Without a file header the pixels follow the palette directly.
+bool decode(const std::uint8_t* data, std::size_t size, std::size_t infoStart, bool hasFileHeader,
+            DecodedImage& out) {
+    if (!data || size < infoStart + kInfoHeaderSize) return false;
+    if (hasFileHeader && (data[0] != 'B' || data[1] != 'M')) return false;
+    const std::uint8_t* info = data + infoStart;
     const std::uint32_t infoSize = readU32(info);
-    if (infoSize < kInfoHeaderSize || infoSize > size - kFileHeaderSize) return false;
+    if (infoSize < kInfoHeaderSize || infoSize > size - infoStart) return false;
 
     const auto width = static_cast<std::int32_t>(readU32(info + 4));
     const auto rawHeight = static_cast<std::int32_t>(readU32(info + 8));
@@ -32,6 +34,7 @@ bool decode(const std::uint8_t* data, std::size_t size, DecodedImage& out) {
     const std::uint32_t bitsPerPixel = readU16(info + 14);
     const std::uint32_t compression = readU32(info + 16);
     const std::uint32_t coloursUsed = readU32(info + 32);
+    std::size_t pixelOffset = hasFileHeader ? readU32(data + 10) : 0;
 
     if (planes != 1 || compression != kUncompressed) return false;
     if (bitsPerPixel != 1 && bitsPerPixel != 8 && bitsPerPixel != 24) return false;
@@ -46,15 +49,18 @@ bool decode(const std::uint8_t* data, std::size_t size, DecodedImage& out) {
         const std::uint32_t maxEntries = 1u << bitsPerPixel;
         const std::uint32_t entries = coloursUsed == 0 ? maxEntries : coloursUsed;
         if (entries > maxEntries) return false;
-        const std::size_t paletteStart = kFileHeaderSize + infoSize;
+        const std::size_t paletteStart = infoStart + infoSize;
         if (paletteStart > size || (size - paletteStart) / 4 < entries) return false;
+        if (!hasFileHeader) pixelOffset = paletteStart + 4 * std::size_t{entries};
         palette.reserve(entries);
         for (std::uint32_t i = 0; i < entries; ++i) {
             const std::uint8_t* e = data + paletteStart + 4 * std::size_t{i};
             palette.push_back(rgb(e[2], e[1], e[0]));
         }
         if (pixelOffset < paletteStart + 4 * std::size_t{entries}) return false;
-    } else if (pixelOffset < kFileHeaderSize + infoSize) {
+    } else if (!hasFileHeader) {
+        pixelOffset = infoStart + infoSize;
+    } else if (pixelOffset < infoStart + infoSize) {
         return false;
     }
 
@@ -92,7 +98,17 @@ bool decode(const std::uint8_t* data, std::size_t size, DecodedImage& out) {
 bool decodeBmp(const std::uint8_t* data, std::size_t size, DecodedImage& out) {
     out = DecodedImage{};
     try {
-        return decode(data, size, out);
+        return decode(data, size, kFileHeaderSize, true, out);
+    } catch (const std::bad_alloc&) {
+        out = DecodedImage{};
+        return false;
+    }
+}
+
+bool decodeDib(const std::uint8_t* data, std::size_t size, DecodedImage& out) {
+    out = DecodedImage{};
+    try {
+        return decode(data, size, 0, false, out);
     } catch (const std::bad_alloc&) {
         out = DecodedImage{};
         return false;

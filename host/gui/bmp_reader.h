@@ -20,3 +20,5 @@ inline constexpr std::int32_t kMaxBmpSide = 8192;
 
 // Returns false and leaves `out` empty when the data is not a BMP this reader accepts.
 bool decodeBmp(const std::uint8_t* data, std::size_t size, DecodedImage& out);
+// The same for a bitmap without the 14-byte file header, as Windows keeps BITMAP resources.
+bool decodeDib(const std::uint8_t* data, std::size_t size, DecodedImage& out);
