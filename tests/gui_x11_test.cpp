@@ -165,6 +165,17 @@ TEST_F(X11Editor, OpensInsideTheHostWindowShowsItsPixelsAndTakesAClickAndAKey) {
     EXPECT_TRUE(idleUntil(editor, [&] { return editor->knob1->getValue() > 0.05f; }));
     EXPECT_NEAR(editor->knob1->getValue(), 0.1f, 1e-6f);
 
+    // Any other key is the host's: it arrives at the host's window, and no knob moves.
+    XSelectInput(host.display, host.window, KeyPressMask);
+    host.sendKey(child, XK_space);
+    XEvent passed{};
+    EXPECT_TRUE(idleUntil(editor, [&] {
+        XSync(host.display, False);
+        return XCheckTypedWindowEvent(host.display, host.window, KeyPress, &passed) == True;
+    }));
+    EXPECT_EQ(XLookupKeysym(&passed.xkey, 0), static_cast<KeySym>(XK_space));
+    EXPECT_NEAR(editor->knob1->getValue(), 0.1f, 1e-6f);
+
     editor->close();
     XSync(host.display, False);
     EXPECT_TRUE(host.children().empty());

@@ -108,7 +108,8 @@ public:
         XCloseDisplay(display);
     }
 
-    bool create(Window parent) {
+    bool create(Window parentWindow) {
+        parent = parentWindow;
         ErrorTrap trap(display);
         XWindowAttributes parentAttributes{};
         if (!XGetWindowAttributes(display, parent, &parentAttributes) || trap.failed()) return false;
@@ -117,6 +118,9 @@ public:
         red = Channel::from(visual->red_mask);
         green = Channel::from(visual->green_mask);
         blue = Channel::from(visual->blue_mask);
+        // A 32-bit visual (a composited host) reads the bits outside the colours as opacity.
+        if (parentAttributes.depth == 32)
+            opaque = 0xffffffffUL & ~(visual->red_mask | visual->green_mask | visual->blue_mask);
 
         XSetWindowAttributes attributes{};
         attributes.background_pixmap = None;  // our pixels cover every pixel; no flash of colour
@@ -140,7 +144,7 @@ public:
             std::free(data);
             return false;
         }
-        directCopy = image->bits_per_pixel == 32 && visual->red_mask == 0xff0000 &&
+        directCopy = opaque == 0 && image->bits_per_pixel == 32 && visual->red_mask == 0xff0000 &&
                      visual->green_mask == 0xff00 && visual->blue_mask == 0xff &&
                      image->byte_order == (std::endian::native == std::endian::little ? LSBFirst : MSBFirst);
         XMapWindow(display, window);
@@ -161,7 +165,6 @@ public:
                     break;
                 case ButtonPress:
                     if (const std::int32_t bit = buttonBit(event.xbutton.button)) {
-                        XSetInputFocus(display, window, RevertToParent, CurrentTime);
                         frame.onMouseDown({event.xbutton.x, event.xbutton.y},
                                           bit | modifiersFromState(event.xbutton.state));
                     }
@@ -178,7 +181,11 @@ public:
                         frame.onMouseUp({event.xbutton.x, event.xbutton.y},
                                         modifiersFromState(event.xbutton.state) & ~kLButton);
                     break;
-                case KeyPress: {
+                case KeyPress:
+                case KeyRelease: {
+                    // Keys reach us while the pointer is over the window. Only the arrows are
+                    // ours; every other key goes on to the host's window, so its shortcuts
+                    // keep working.
                     VstKeyCode key{0, 0, 0};
                     switch (XLookupKeysym(&event.xkey, 0)) {
                         case XK_Left: key.virt = VKEY_LEFT; break;
@@ -190,7 +197,12 @@ public:
                     if (event.xkey.state & ShiftMask) key.modifier |= MODIFIER_SHIFT;
                     if (event.xkey.state & ControlMask) key.modifier |= MODIFIER_CONTROL;
                     if (event.xkey.state & Mod1Mask) key.modifier |= MODIFIER_ALTERNATE;
-                    if (key.virt) frame.onKeyDown(key);
+                    const bool used = key.virt != 0 && (event.type == KeyRelease || frame.onKeyDown(key));
+                    if (!used) {
+                        event.xkey.window = parent;
+                        XSendEvent(display, parent, True,
+                                   event.type == KeyPress ? KeyPressMask : KeyReleaseMask, &event);
+                    }
                     break;
                 }
                 case DestroyNotify:
@@ -224,7 +236,7 @@ public:
             for (std::int32_t x = area.left; x < area.right; ++x) {
                 const CPixel p = row[x];
                 XPutPixel(image, x, y,
-                          red.place((p >> 16) & 0xff) | green.place((p >> 8) & 0xff) |
+                          opaque | red.place((p >> 16) & 0xff) | green.place((p >> 8) & 0xff) |
                               blue.place(p & 0xff));
             }
         }
@@ -236,10 +248,12 @@ public:
 private:
     CFrame& frame;
     Display* display;
+    Window parent = 0;
     Window window = 0;
     GC gc = nullptr;
     XImage* image = nullptr;
     Channel red{}, green{}, blue{};
+    unsigned long opaque = 0;
     bool directCopy = false;
     bool windowGone = false;
 };

@@ -4,7 +4,7 @@
 #include <array>
 #include <cmath>
 #include <cstdlib>
-#include <cstring>
+#include <memory>
 #include <mutex>
 #include <new>
 #include <vector>
@@ -37,14 +37,18 @@ std::uint8_t sharpen(std::uint8_t c) {
 const TextRenderer& TextRenderer::forSize(std::int32_t pixelHeight) {
     if (pixelHeight < 1) pixelHeight = 1;
     if (pixelHeight > kMaxPixelHeight) pixelHeight = kMaxPixelHeight;
-    // One renderer per size for the whole process, built on first use and never freed, so a
-    // window of any instance may draw with it at any time.
-    static std::array<std::once_flag, kMaxPixelHeight + 1> once;
-    static std::array<TextRenderer*, kMaxPixelHeight + 1> renderers{};
-    std::call_once(once[pixelHeight], [pixelHeight] {
-        renderers[pixelHeight] = new (std::nothrow) TextRenderer(pixelHeight);
+    // Built on first use; kept until the library is unloaded, so any instance's window may draw
+    // with it at any time.
+    struct Slot {
+        std::once_flag once;
+        std::unique_ptr<TextRenderer> renderer;
+    };
+    static std::array<Slot, kMaxPixelHeight + 1> slots;
+    Slot& slot = slots[static_cast<std::size_t>(pixelHeight)];
+    std::call_once(slot.once, [&slot, pixelHeight] {
+        slot.renderer.reset(new (std::nothrow) TextRenderer(pixelHeight));
     });
-    if (renderers[pixelHeight]) return *renderers[pixelHeight];
+    if (slot.renderer) return *slot.renderer;
     static const TextRenderer empty(0);
     return empty;
 }
@@ -97,9 +101,7 @@ TextRenderer::TextRenderer(std::int32_t pixelHeight) {
         }
     }
     for (auto& c : all) c = sharpen(c);
-    coverage = new (std::nothrow) std::uint8_t[all.size() + 1];
-    if (!coverage) return;
-    std::memcpy(coverage, all.data(), all.size());
+    coverage = std::move(all);
     fontLoaded = true;
 }
 
@@ -139,7 +141,7 @@ void TextRenderer::draw(const TextTarget& target, const char* text, std::int32_t
         const std::int32_t gy = baseline + g.top;
         const CRect box = CRect(gx, gy, gx + g.width, gy + g.height).intersection(clip);
         for (std::int32_t y = box.top; y < box.bottom; ++y) {
-            const std::uint8_t* row = coverage + g.offset + static_cast<std::size_t>(y - gy) * g.width;
+            const std::uint8_t* row = coverage.data() + g.offset + static_cast<std::size_t>(y - gy) * g.width;
             CPixel* out = target.pixels + static_cast<std::size_t>(y) * target.width;
             for (std::int32_t px = box.left; px < box.right; ++px) {
                 const std::uint32_t a = row[px - gx];

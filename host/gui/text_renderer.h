@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "host/gui/geometry.h"
 
@@ -49,5 +50,5 @@ private:
     std::int32_t cell = 0;
     Glyph glyphs[kPhases][kGlyphs]{};
     float advances[kGlyphs]{};  // exact, in pixels
-    std::uint8_t* coverage = nullptr;  // lives as long as the process
+    std::vector<std::uint8_t> coverage;
 };
