@@ -79,11 +79,11 @@ double Font::textWidth(const std::string& text, double pixelHeight) const {
 }
 
 void Font::draw(Canvas& canvas, const std::string& text, double pixelHeight, double x, int baseline,
-                int align, Colour colour, double threshold) const {
+                Align align, Colour colour, double threshold) const {
     const float scale = stbtt_ScaleForPixelHeight(&info->font, static_cast<float>(pixelHeight));
     double pen = x;
-    if (align == 1) pen -= textWidth(text, pixelHeight) / 2;
-    if (align == 2) pen -= textWidth(text, pixelHeight);
+    if (align == Align::centre) pen -= textWidth(text, pixelHeight) / 2;
+    if (align == Align::right) pen -= textWidth(text, pixelHeight);
 
     // Coverage of the whole line first, so overlapping glyph boxes do not blend twice.
     std::vector<float> coverage(canvas.width() * canvas.height(), 0.0f);

@@ -40,16 +40,18 @@ private:
     std::vector<Colour> pixels;
 };
 
+enum class Align { left, centre, right };
+
 class Font {
 public:
     explicit Font(const std::string& path);
     bool loaded() const { return !data.empty(); }
 
     double textWidth(const std::string& text, double pixelHeight) const;
-    // Anti-aliased text with its baseline on the given row. align: 0 left, 1 centre, 2 right of x.
+    // Anti-aliased text with its baseline on the given row, starting, centred or ending at x.
     // threshold > 0 makes it one-bit: a pixel is either text or background.
     void draw(Canvas& canvas, const std::string& text, double pixelHeight, double x, int baseline,
-              int align, Colour colour, double threshold = 0.0) const;
+              Align align, Colour colour, double threshold = 0.0) const;
 
 private:
     std::vector<unsigned char> data;

@@ -22,7 +22,7 @@ struct Point {
 };
 constexpr int kKnobSize = 36;
 constexpr Point kKnobs[] = {{27, 113}, {94, 114}, {138, 114}, {182, 114}, {225, 114}, {269, 114}};
-constexpr const char* kKnobLabels[] = {"Mix", "Spread", "Delay", "Rate 1", "Rate 2", "Depth"};
+constexpr const char* kKnobLabels[] = {"Mix", "Spread", "Delay", "Rate1", "Rate2", "Depth"};
 constexpr int kLedWidth = 12, kLedHeight = 10;
 constexpr Point kOnLed{16, 22}, kVoicesLed{70, 70}, kStereoLed{139, 70};
 // The about picture covers the read-out panel exactly when it is shown.
@@ -158,27 +158,27 @@ Canvas paintPanel(const Fonts& fonts) {
     c.fillRect(339, 0, 340, 200, kPanelEdgeDark);
 
     // Title inside the about screen's click area (55, 11 to 150, 60).
-    fonts.bold.draw(c, "PektChorus", 17, 103.5, 36, 1, kPanelEdgeDark);  // a shadow one pixel down and right
-    fonts.bold.draw(c, "PektChorus", 17, 102.5, 35, 1, kTitle);
-    fonts.regular.draw(c, "stereo chorus", 10, 102.5, 48, 1, kLabel);
+    fonts.bold.draw(c, "PektChorus", 17, 103.5, 36, Align::centre, kPanelEdgeDark);  // a shadow one pixel down and right
+    fonts.bold.draw(c, "PektChorus", 17, 102.5, 35, Align::centre, kTitle);
+    fonts.regular.draw(c, "stereo chorus", 10, 102.5, 48, Align::centre, kLabel);
 
     drawInset(c, kReadoutPanelLeft, kReadoutPanelTop, kReadoutPanelRight, kReadoutPanelBottom, kReadoutPanel);
 
     // Switches.
     for (Point led : {kOnLed, kVoicesLed, kStereoLed}) drawLedBezel(c, led);
     const double labelSize = 11;
-    fonts.regular.draw(c, "On", labelSize, kOnLed.x + kLedWidth / 2.0, kOnLed.y - 4, 1, kLabel);
-    fonts.regular.draw(c, "4 voices", labelSize, kVoicesLed.x - 5, kVoicesLed.y + 9, 2, kLabel);
-    fonts.regular.draw(c, "Stereo", labelSize, kStereoLed.x - 5, kStereoLed.y + 9, 2, kLabel);
+    fonts.regular.draw(c, "On", labelSize, kOnLed.x + kLedWidth / 2.0, kOnLed.y - 4, Align::centre, kLabel);
+    fonts.regular.draw(c, "4 voices", labelSize, kVoicesLed.x - 5, kVoicesLed.y + 9, Align::right, kLabel);
+    fonts.regular.draw(c, "Stereo", labelSize, kStereoLed.x - 5, kStereoLed.y + 9, Align::right, kLabel);
 
     // Knob groups: Mix alone on the left, the voice controls on the right.
     drawGroupBox(c, 12, 98, 78, 174);
     drawGroupBox(c, 84, 98, 315, 174);
     for (int i = 0; i < 6; ++i) {
         drawKnobBody(c, kKnobs[i]);
-        fonts.regular.draw(c, kKnobLabels[i], labelSize, kKnobs[i].x + kKnobSize / 2.0, 164, 1, kLabel);
+        fonts.regular.draw(c, kKnobLabels[i], labelSize, kKnobs[i].x + kKnobSize / 2.0, 164, Align::centre, kLabel);
     }
-    fonts.regular.draw(c, "Brannel Audio", 10, 315, 190, 2, kLabel);
+    fonts.regular.draw(c, "Brannel Audio", 10, 315, 190, Align::right, kLabel);
     return c;
 }
 
@@ -200,9 +200,9 @@ Canvas paintHandleDim() {
 Canvas paintAbout(const Fonts& fonts) {
     Canvas c(kAboutWidth, kAboutHeight, kAboutBack);
     const double centre = kAboutWidth / 2.0;
-    fonts.bold.draw(c, "Made by Brannel Audio", 11, centre, 11, 1, kAboutText, 0.5);
-    fonts.bold.draw(c, "Version 1.0, 2026", 11, centre, 24, 1, kAboutText, 0.5);
-    fonts.bold.draw(c, "Click here to continue", 11, centre, 37, 1, kAboutText, 0.5);
+    fonts.bold.draw(c, "Made by Brannel Audio", 11, centre, 11, Align::centre, kAboutText, 0.5);
+    fonts.bold.draw(c, "Version 1.0, 2026", 11, centre, 24, Align::centre, kAboutText, 0.5);
+    fonts.bold.draw(c, "Click here to continue", 11, centre, 37, Align::centre, kAboutText, 0.5);
     return c;
 }
 
