@@ -3,7 +3,6 @@
 set(pekt_bitmaps panel.bmp handle_lit.bmp handle_dim.bmp about.bmp led_strip.bmp)
 set(pekt_bitmap_dir ${PROJECT_SOURCE_DIR}/editor/resources)
 set(pekt_standin_dir ${CMAKE_CURRENT_BINARY_DIR}/bitmap-standins)
-file(REMOVE_RECURSE ${pekt_standin_dir})
 # A 1 x 1 white 24-bit bitmap, written with printf, so the resource ids exist until the artwork
 # is there.
 set(pekt_standin_hex "42 4D 3A 00 00 00 00 00 00 00 36 00 00 00 28 00 00 00 01 00 00 00 01 00 00 00 01 00 18 00 00 00 00 00 04 00 00 00 13 0B 00 00 13 0B 00 00 00 00 00 00 00 00 00 00 FF FF FF 00")
@@ -12,11 +11,16 @@ set(pekt_bitmap_files "")
 set(pekt_missing_bitmaps "")
 foreach(bitmap IN LISTS pekt_bitmaps)
   if(EXISTS ${pekt_bitmap_dir}/${bitmap})
+    file(REMOVE ${pekt_standin_dir}/${bitmap})
     list(APPEND pekt_bitmap_files ${pekt_bitmap_dir}/${bitmap})
   else()
-    file(MAKE_DIRECTORY ${pekt_standin_dir})
-    execute_process(COMMAND printf "${pekt_standin_bytes}"
-                    OUTPUT_FILE ${pekt_standin_dir}/${bitmap} COMMAND_ERROR_IS_FATAL ANY)
+    # Written only when new, so its time stamp tells the resource compiler when to run again.
+    if(NOT EXISTS ${pekt_standin_dir}/${bitmap})
+      file(MAKE_DIRECTORY ${pekt_standin_dir})
+      execute_process(COMMAND printf "${pekt_standin_bytes}"
+                      OUTPUT_FILE ${pekt_standin_dir}/${bitmap} COMMAND_ERROR_IS_FATAL ANY)
+    endif()
+    list(APPEND pekt_bitmap_files ${pekt_standin_dir}/${bitmap})
     list(APPEND pekt_missing_bitmaps ${bitmap})
   endif()
 endforeach()
