@@ -78,6 +78,36 @@ double Font::textWidth(const std::string& text, double pixelHeight) const {
     return width;
 }
 
+namespace {
+
+struct GlyphImage {
+    int left = 0, top = 0, width = 0, height = 0;  // relative to the pen's whole pixel and the baseline
+    std::vector<float> coverage;
+};
+
+GlyphImage renderGlyph(const stbtt_fontinfo& font, int codepoint, float scale, float shift) {
+    GlyphImage g;
+    int x1 = 0, y1 = 0;
+    stbtt_GetCodepointBitmapBoxSubpixel(&font, codepoint, scale, scale, shift, 0, &g.left, &g.top, &x1, &y1);
+    g.width = std::max(0, x1 - g.left);
+    g.height = std::max(0, y1 - g.top);
+    std::vector<unsigned char> bytes(g.width * g.height);
+    if (!bytes.empty())
+        stbtt_MakeCodepointBitmapSubpixel(&font, bytes.data(), g.width, g.height, g.width, scale, scale, shift, 0,
+                                          codepoint);
+    for (unsigned char b : bytes) g.coverage.push_back(b / 255.0f);
+    return g;
+}
+
+// How far a glyph is from being made of whole pixels: 0 when every pixel is fully in or out.
+double blur(const GlyphImage& g) {
+    double sum = 0;
+    for (float c : g.coverage) sum += std::min(c, 1.0f - c);
+    return sum;
+}
+
+}  // namespace
+
 void Font::draw(Canvas& canvas, const std::string& text, double pixelHeight, double x, int baseline,
                 Align align, Colour colour, double threshold) const {
     const float scale = stbtt_ScaleForPixelHeight(&info->font, static_cast<float>(pixelHeight));
@@ -89,23 +119,33 @@ void Font::draw(Canvas& canvas, const std::string& text, double pixelHeight, dou
     std::vector<float> coverage(canvas.width() * canvas.height(), 0.0f);
     for (std::size_t i = 0; i < text.size(); ++i) {
         const int codepoint = static_cast<unsigned char>(text[i]);
-        // One-bit text keeps every glyph on whole pixels, so its stems stay one solid column.
-        const double origin = threshold > 0 ? std::floor(pen + 0.5) : std::floor(pen);
-        const float shift = threshold > 0 ? 0.0f : static_cast<float>(pen - origin);
-        int x0, y0, x1, y1;
-        stbtt_GetCodepointBitmapBoxSubpixel(&info->font, codepoint, scale, scale, shift, 0, &x0, &y0, &x1, &y1);
-        const int gw = x1 - x0, gh = y1 - y0;
-        if (gw > 0 && gh > 0) {
-            std::vector<unsigned char> glyph(gw * gh);
-            stbtt_MakeCodepointBitmapSubpixel(&info->font, glyph.data(), gw, gh, gw, scale, scale, shift, 0,
-                                              codepoint);
-            for (int gy = 0; gy < gh; ++gy) {
-                for (int gx = 0; gx < gw; ++gx) {
-                    const int px = static_cast<int>(origin) + x0 + gx, py = baseline + y0 + gy;
-                    if (px < 0 || py < 0 || px >= canvas.width() || py >= canvas.height()) continue;
-                    float& c = coverage[py * canvas.width() + px];
-                    c = std::min(1.0f, c + glyph[gy * gw + gx] / 255.0f);
+        double origin = std::floor(pen);
+        GlyphImage glyph = renderGlyph(info->font, codepoint, scale, static_cast<float>(pen - origin));
+        if (threshold > 0) {
+            // One-bit text has no grey to smooth a stem that straddles two columns: nudge each glyph
+            // by up to 3/8 pixel to where its strokes fall most cleanly on whole pixels.
+            for (double nudge : {-0.125, 0.125, -0.25, 0.25, -0.375, 0.375}) {
+                const double position = std::floor(pen + nudge);
+                GlyphImage candidate =
+                    renderGlyph(info->font, codepoint, scale, static_cast<float>(pen + nudge - position));
+                if (blur(candidate) < blur(glyph)) {
+                    glyph = std::move(candidate);
+                    origin = position;
                 }
+            }
+            // Small marks such as a full stop must not vanish below the threshold.
+            const auto strongest = std::max_element(glyph.coverage.begin(), glyph.coverage.end());
+            for (float& c : glyph.coverage) {
+                if (&c == &*strongest && c > 0.15f) c = 1.0f;
+                else c = c >= threshold ? 1.0f : 0.0f;
+            }
+        }
+        for (int gy = 0; gy < glyph.height; ++gy) {
+            for (int gx = 0; gx < glyph.width; ++gx) {
+                const int px = static_cast<int>(origin) + glyph.left + gx, py = baseline + glyph.top + gy;
+                if (px < 0 || py < 0 || px >= canvas.width() || py >= canvas.height()) continue;
+                float& c = coverage[py * canvas.width() + px];
+                c = std::min(1.0f, c + glyph.coverage[gy * glyph.width + gx]);
             }
         }
         int advance = 0, bearing = 0;
@@ -116,10 +156,8 @@ void Font::draw(Canvas& canvas, const std::string& text, double pixelHeight, dou
     }
     for (int py = 0; py < canvas.height(); ++py) {
         for (int px = 0; px < canvas.width(); ++px) {
-            double a = coverage[py * canvas.width() + px];
-            if (a <= 0) continue;
-            if (threshold > 0) a = a >= threshold ? 1.0 : 0.0;
-            canvas.at(px, py) = mix(canvas.at(px, py), colour, a);
+            const double a = coverage[py * canvas.width() + px];
+            if (a > 0) canvas.at(px, py) = mix(canvas.at(px, py), colour, a);
         }
     }
 }
