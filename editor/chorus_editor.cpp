@@ -1,13 +1,239 @@
 #include "editor/chorus_editor.h"
 
+#include <thread>
+
 #include "chorusResources.h"  // generated: the bitmaps of resources/ by id
+#include "editor/text_converters.h"
+
+namespace {
+
+enum BitmapId : std::int32_t {
+    kPanelBitmap = 128,
+    kHandleLitBitmap = 129,
+    kHandleDimBitmap = 130,
+    kAboutBitmap = 131,
+    kLedStripBitmap = 132,
+};
+
+enum Tag : std::int32_t {
+    kMixTag = 0,
+    kSpreadTag,
+    kDelayTag,
+    kRate1Tag,
+    kRate2Tag,
+    kDepthTag,
+    kBypassTag,
+    kVoicesTag,
+    kStereoVoicesTag,
+};
+constexpr std::int32_t kKnobCount = 6;
+
+// Knob rectangles by tag; each knob repaints the panel under its own rectangle. Mix sits one
+// pixel higher than the others.
+constexpr CRect kKnobRects[kKnobCount] = {
+    {27, 113, 63, 149},   // Mix
+    {94, 114, 130, 150},  // Spread
+    {138, 114, 174, 150}, // Delay
+    {182, 114, 218, 150}, // Rate1
+    {225, 114, 261, 150}, // Rate2
+    {269, 114, 305, 150}, // Depth
+};
+
+// Read-outs by parameter: two rows of three on the light-blue panel.
+constexpr CRect kDisplayRects[kKnobCount] = {
+    {173, 27, 211, 44},  // Mix
+    {214, 27, 252, 44},  // Spread
+    {255, 27, 293, 44},  // Delay
+    {173, 45, 211, 62},  // Rate1
+    {214, 45, 252, 62},  // Rate2
+    {255, 45, 293, 62},  // Depth
+};
+constexpr CParamDisplay::StringConvert kConverters[kKnobCount] = {
+    percentStringConvert, percentStringConvert, delayStringConvert,
+    rateStringConvert,    rateStringConvert,    depthStringConvert,
+};
+
+constexpr CPoint kOnSwitchCorner{16, 22};
+constexpr CPoint kVoicesSwitchCorner{70, 70};
+constexpr CPoint kStereoSwitchCorner{139, 70};
+
+// The title is the about screen's click area; the picture covers the read-out panel.
+constexpr CRect kAboutClickArea{55, 11, 150, 60};
+constexpr CPoint kAboutCorner{167, 25};
+
+}  // namespace
 
 ChorusEditor::ChorusEditor(AudioEffect* owner) : AEffGUIEditor(owner) {
     registerResourceTable(chorusResources);
+    background = new CBitmap(kPanelBitmap);
     rect.top = 0;
     rect.left = 0;
-    rect.bottom = 200;
-    rect.right = 340;
+    rect.bottom = static_cast<std::int16_t>(background->getHeight());
+    rect.right = static_cast<std::int16_t>(background->getWidth());
 }
 
-void ChorusEditor::setParameter(VstInt32, float) {}
+ChorusEditor::~ChorusEditor() {
+    // A host may delete the effect with the window still open; the frame must not outlive us.
+    if (frame || isOpen.load()) close();
+    if (background) background->forget();
+    background = nullptr;
+}
+
+VstInt32 ChorusEditor::open(void* parentWindow) {
+    if (!AEffGUIEditor::open(parentWindow)) return 0;
+
+    handleLit = new CBitmap(kHandleLitBitmap);
+    handleDim = new CBitmap(kHandleDimBitmap);
+    CBitmap* ledStrip = new CBitmap(kLedStripBitmap);
+
+    const CRect frameSize{0, 0, background->getWidth(), background->getHeight()};
+    CFrame* newFrame = new CFrame(frameSize, parentWindow, this);
+    newFrame->setBackground(background);
+    frame = newFrame;
+
+    // Knobs, in tag order.
+    CKnob** knobs[kKnobCount] = {&mixKnob, &spreadKnob, &delayKnob, &rate1Knob, &rate2Knob, &depthKnob};
+    for (std::int32_t tag = 0; tag < kKnobCount; ++tag) {
+        const CRect& size = kKnobRects[tag];
+        CBitmap* handle = handleLit;
+        if (tag == kRate2Tag && !(effect->getParameter(kVoicesTag) > 0.5f)) handle = handleDim;
+        auto* knob = new CKnob(size, this, tag, background, handle, {size.left, size.top});
+        knob->setValue(effect->getParameter(tag));
+        frame->addView(knob);
+        *knobs[tag] = knob;
+    }
+
+    // LED switches: one frame of the strip each, unlit above, lit below.
+    const std::int32_t ledWidth = ledStrip->getWidth();
+    const std::int32_t ledHeight = ledStrip->getHeight() / 2;
+    auto makeSwitch = [&](CPoint corner, std::int32_t tag, float value) {
+        const CRect size{corner.h, corner.v, corner.h + ledWidth, corner.v + ledHeight};
+        auto* button = new COnOffButton(size, this, tag, ledStrip);
+        button->setValue(value);
+        frame->addView(button);
+        return button;
+    };
+    // The On LED is lit while the effect is not bypassed.
+    onSwitch = makeSwitch(kOnSwitchCorner, kBypassTag, 1.0f - effect->getParameter(kBypassTag));
+    voicesSwitch = makeSwitch(kVoicesSwitchCorner, kVoicesTag, effect->getParameter(kVoicesTag));
+    stereoSwitch = makeSwitch(kStereoSwitchCorner, kStereoVoicesTag, effect->getParameter(kStereoVoicesTag));
+
+    // Read-outs, in parameter order; they take no mouse input.
+    CParamDisplay** displays[kKnobCount] = {&mixDisplay,   &spreadDisplay, &delayDisplay,
+                                            &rate1Display, &rate2Display,  &depthDisplay};
+    for (std::int32_t index = 0; index < kKnobCount; ++index) {
+        auto* display = new CParamDisplay(kDisplayRects[index], nullptr, 0);
+        display->setHoriAlign(kLeftText);
+        display->setFont(kNormalFontSmaller);
+        display->setFontColor(readoutTextColor);
+        display->setBackColor(panelColor);
+        display->setFrameColor(panelColor);
+        display->setStringConvert(kConverters[index]);
+        display->setValue(effect->getParameter(index));
+        frame->addView(display);
+        *displays[index] = display;
+    }
+
+    // The about screen, added last so it lies on top of the read-outs it covers.
+    CBitmap* aboutImage = new CBitmap(kAboutBitmap);
+    const CRect aboutDisplay{kAboutCorner.h, kAboutCorner.v, kAboutCorner.h + aboutImage->getWidth(),
+                             kAboutCorner.v + aboutImage->getHeight()};
+    aboutScreen = new CSplashScreen(kAboutClickArea, this, kAboutTag, aboutImage, aboutDisplay, {0, 0});
+    frame->addView(aboutScreen);
+
+    // The switches and the about screen hold these now.
+    ledStrip->forget();
+    aboutImage->forget();
+
+    isOpen.store(true);
+    postUpdate();
+    return 1;
+}
+
+void ChorusEditor::close() {
+    // Forwards that start from now on see the window closed; wait for any that passed the test
+    // before it was cleared. They do a few stores each, so this wait is short, and it is the
+    // window thread that waits, never the thread that forwards.
+    isOpen.store(false);
+    while (forwardsInFlight.load() != 0) std::this_thread::yield();
+
+    delete frame;  // deletes every control in it
+    frame = nullptr;
+    if (handleLit) handleLit->forget();
+    handleLit = nullptr;
+    if (handleDim) handleDim->forget();
+    handleDim = nullptr;
+    AEffGUIEditor::close();
+}
+
+CParamDisplay* ChorusEditor::displayFor(std::int32_t index) const {
+    switch (index) {
+        case kMixTag: return mixDisplay;
+        case kSpreadTag: return spreadDisplay;
+        case kDelayTag: return delayDisplay;
+        case kRate1Tag: return rate1Display;
+        case kRate2Tag: return rate2Display;
+        case kDepthTag: return depthDisplay;
+        default: return nullptr;
+    }
+}
+
+CKnob* ChorusEditor::knobFor(std::int32_t index) const {
+    switch (index) {
+        case kMixTag: return mixKnob;
+        case kSpreadTag: return spreadKnob;
+        case kDelayTag: return delayKnob;
+        case kRate1Tag: return rate1Knob;
+        case kRate2Tag: return rate2Knob;
+        case kDepthTag: return depthKnob;
+        default: return nullptr;
+    }
+}
+
+void ChorusEditor::setParameter(VstInt32 index, float) {
+    // Announce the forward before looking at isOpen: close() clears isOpen and then waits for
+    // this count, so either this call sees the window closed or close() waits for it.
+    forwardsInFlight.fetch_add(1);
+    if (isOpen.load()) {
+        if (index >= kMixTag && index <= kDepthTag) {
+            resetReadouts(index);
+            const float current = effect->getParameter(index);
+            CParamDisplay* display = displayFor(index);
+            display->setFontColor(highlightTextColor);
+            display->setValue(current);
+            knobFor(index)->setValue(current);
+        } else if (index == kBypassTag) {
+            onSwitch->setValue(1.0f - effect->getParameter(kBypassTag));
+        } else if (index == kVoicesTag) {
+            // Rate2 does nothing while only two voices run: its handle goes dark.
+            const float voices = effect->getParameter(kVoicesTag);
+            rate2Knob->setHandleBitmap(voices < 0.5f ? handleDim : handleLit);
+            rate2Knob->setDirty(true);  // a new handle alone does not mark the knob
+            voicesSwitch->setValue(voices);
+        } else if (index == kStereoVoicesTag) {
+            stereoSwitch->setValue(effect->getParameter(kStereoVoicesTag));
+        }
+        postUpdate();
+    }
+    forwardsInFlight.fetch_sub(1);
+}
+
+void ChorusEditor::resetReadouts(std::int32_t index) {
+    if (highlightedIndex.exchange(index, std::memory_order_relaxed) == index) return;
+    for (std::int32_t i = 0; i < kKnobCount; ++i) {
+        CParamDisplay* display = displayFor(i);
+        display->setFontColor(readoutTextColor);
+        display->setValue(effect->getParameter(i));
+        display->setDirty(true);
+    }
+}
+
+void ChorusEditor::valueChanged(CDrawContext* context, CControl* control) {
+    const std::int32_t tag = control->getTag();
+    if (tag < kMixTag || tag > kStereoVoicesTag) return;  // the about screen
+    float value = control->getValue();
+    if (tag == kBypassTag) value = 1.0f - value;  // the On LED is lit while not bypassed
+    getEffectX()->setParameterAutomated(tag, value);
+    // A key-driven change has no context: the control stays dirty until the next idle.
+    if (context) control->update(context);
+}
