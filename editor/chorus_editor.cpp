@@ -1,5 +1,6 @@
 #include "editor/chorus_editor.h"
 
+#include <new>
 #include <thread>
 
 #include "chorusResources.h"  // generated: the bitmaps of resources/ by id
@@ -65,7 +66,14 @@ constexpr CPoint kAboutCorner{167, 25};
 
 ChorusEditor::ChorusEditor(AudioEffect* owner) : AEffGUIEditor(owner) {
     registerResourceTable(chorusResources);
-    background = new CBitmap(kPanelBitmap);
+    // Out of memory here must not escape into the effect's constructor: the effect sees an
+    // editor without its panel (hasPanel) and gives the host no instance.
+    try {
+        background = new CBitmap(kPanelBitmap);
+    } catch (const std::bad_alloc&) {
+        background = nullptr;
+        return;
+    }
     rect.top = 0;
     rect.left = 0;
     rect.bottom = static_cast<std::int16_t>(background->getHeight());

@@ -35,6 +35,9 @@ public:
     // Tags of the controls: the knobs and switches use their parameter's index.
     static constexpr std::int32_t kAboutTag = 10;
 
+    // False when the panel could not be loaded (out of memory): the effect then refuses to exist.
+    bool hasPanel() const { return background && background->isLoaded(); }
+
     // For tools and tests that reach the editor through the loaded library (inline only).
     bool isWindowOpen() const { return isOpen.load(std::memory_order_seq_cst); }
     std::int32_t getHighlightedIndex() const { return highlightedIndex.load(std::memory_order_relaxed); }
