@@ -1,5 +1,6 @@
 #include "editor/chorus_editor.h"
 
+#include <memory>
 #include <new>
 #include <thread>
 
@@ -89,15 +90,56 @@ ChorusEditor::~ChorusEditor() {
 
 VstInt32 ChorusEditor::open(void* parentWindow) {
     if (!AEffGUIEditor::open(parentWindow)) return 0;
+    // Running out of memory leaves no half-built window behind and nothing escapes to the host.
+    try {
+        buildWindow(parentWindow);
+    } catch (const std::bad_alloc&) {
+        close();
+        return 0;
+    }
+    isOpen.store(true);
+    postUpdate();
+    return 1;
+}
 
-    handleLit = new CBitmap(kHandleLitBitmap);
-    handleDim = new CBitmap(kHandleDimBitmap);
-    CBitmap* ledStrip = new CBitmap(kLedStripBitmap);
+namespace {
+
+// Gives the control to the frame, or deletes it if the frame cannot take it.
+template <typename Control>
+Control* addTo(CFrame* frame, std::unique_ptr<Control> control) {
+    frame->addView(control.get());
+    return control.release();
+}
+
+// The bitmaps are compiled in, so one that does not load means the memory ran out.
+CBitmap* loadBitmap(std::int32_t id) {
+    auto* bitmap = new CBitmap(id);
+    if (!bitmap->isLoaded()) {
+        bitmap->forget();
+        throw std::bad_alloc();
+    }
+    return bitmap;
+}
+
+// One hold on a bitmap, released when the scope ends.
+struct BitmapHold {
+    CBitmap* bitmap;
+    ~BitmapHold() {
+        if (bitmap) bitmap->forget();
+    }
+};
+
+}  // namespace
+
+void ChorusEditor::buildWindow(void* parentWindow) {
+    handleLit = loadBitmap(kHandleLitBitmap);
+    handleDim = loadBitmap(kHandleDimBitmap);
+    // The switches and the about screen keep their own holds on these two.
+    const BitmapHold ledStrip{loadBitmap(kLedStripBitmap)};
 
     const CRect frameSize{0, 0, background->getWidth(), background->getHeight()};
-    CFrame* newFrame = new CFrame(frameSize, parentWindow, this);
-    newFrame->setBackground(background);
-    frame = newFrame;
+    frame = new CFrame(frameSize, parentWindow, this);
+    frame->setBackground(background);
 
     // Knobs, in tag order.
     CKnob** knobs[kKnobCount] = {&mixKnob, &spreadKnob, &delayKnob, &rate1Knob, &rate2Knob, &depthKnob};
@@ -105,21 +147,19 @@ VstInt32 ChorusEditor::open(void* parentWindow) {
         const CRect& size = kKnobRects[tag];
         CBitmap* handle = handleLit;
         if (tag == kRate2Tag && !(effect->getParameter(kVoicesTag) > 0.5f)) handle = handleDim;
-        auto* knob = new CKnob(size, this, tag, background, handle, {size.left, size.top});
+        auto knob = std::make_unique<CKnob>(size, this, tag, background, handle, CPoint{size.left, size.top});
         knob->setValue(effect->getParameter(tag));
-        frame->addView(knob);
-        *knobs[tag] = knob;
+        *knobs[tag] = addTo(frame, std::move(knob));
     }
 
     // LED switches: one frame of the strip each, unlit above, lit below.
-    const std::int32_t ledWidth = ledStrip->getWidth();
-    const std::int32_t ledHeight = ledStrip->getHeight() / 2;
+    const std::int32_t ledWidth = ledStrip.bitmap->getWidth();
+    const std::int32_t ledHeight = ledStrip.bitmap->getHeight() / 2;
     auto makeSwitch = [&](CPoint corner, std::int32_t tag, float value) {
         const CRect size{corner.h, corner.v, corner.h + ledWidth, corner.v + ledHeight};
-        auto* button = new COnOffButton(size, this, tag, ledStrip);
+        auto button = std::make_unique<COnOffButton>(size, this, tag, ledStrip.bitmap);
         button->setValue(value);
-        frame->addView(button);
-        return button;
+        return addTo(frame, std::move(button));
     };
     // The On LED is lit while the effect is not bypassed.
     onSwitch = makeSwitch(kOnSwitchCorner, kBypassTag, 1.0f - effect->getParameter(kBypassTag));
@@ -130,7 +170,7 @@ VstInt32 ChorusEditor::open(void* parentWindow) {
     CParamDisplay** displays[kKnobCount] = {&mixDisplay,   &spreadDisplay, &delayDisplay,
                                             &rate1Display, &rate2Display,  &depthDisplay};
     for (std::int32_t index = 0; index < kKnobCount; ++index) {
-        auto* display = new CParamDisplay(kDisplayRects[index], nullptr, 0);
+        auto display = std::make_unique<CParamDisplay>(kDisplayRects[index], nullptr, 0);
         display->setHoriAlign(kLeftText);
         display->setFont(kNormalFontSmaller);
         display->setFontColor(readoutTextColor);
@@ -138,24 +178,15 @@ VstInt32 ChorusEditor::open(void* parentWindow) {
         display->setFrameColor(panelColor);
         display->setStringConvert(kConverters[index]);
         display->setValue(effect->getParameter(index));
-        frame->addView(display);
-        *displays[index] = display;
+        *displays[index] = addTo(frame, std::move(display));
     }
 
     // The about screen, added last so it lies on top of the read-outs it covers.
-    CBitmap* aboutImage = new CBitmap(kAboutBitmap);
-    const CRect aboutDisplay{kAboutCorner.h, kAboutCorner.v, kAboutCorner.h + aboutImage->getWidth(),
-                             kAboutCorner.v + aboutImage->getHeight()};
-    aboutScreen = new CSplashScreen(kAboutClickArea, this, kAboutTag, aboutImage, aboutDisplay, {0, 0});
-    frame->addView(aboutScreen);
-
-    // The switches and the about screen hold these now.
-    ledStrip->forget();
-    aboutImage->forget();
-
-    isOpen.store(true);
-    postUpdate();
-    return 1;
+    const BitmapHold aboutImage{loadBitmap(kAboutBitmap)};
+    const CRect aboutDisplay{kAboutCorner.h, kAboutCorner.v, kAboutCorner.h + aboutImage.bitmap->getWidth(),
+                             kAboutCorner.v + aboutImage.bitmap->getHeight()};
+    aboutScreen = addTo(frame, std::make_unique<CSplashScreen>(kAboutClickArea, this, kAboutTag, aboutImage.bitmap,
+                                                               aboutDisplay, CPoint{0, 0}));
 }
 
 void ChorusEditor::close() {

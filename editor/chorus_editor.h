@@ -46,6 +46,8 @@ public:
     CBitmap* getHandleDim() const { return handleDim; }
 
 private:
+    // Steps of open that may run out of memory; whatever they made is in `frame` or held.
+    void buildWindow(void* parentWindow);
     // Puts every read-out back into the normal colour when another knob parameter than the
     // highlighted one changes.
     void resetReadouts(std::int32_t index);
