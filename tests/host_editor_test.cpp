@@ -69,9 +69,13 @@ protected:
     // Read-outs in the highlight colour, by index.
     std::vector<int> highlighted() {
         std::vector<int> out;
-        for (int i = 0; i < 6; ++i)
-            if (display(i)->getFontColor() == ChorusEditor::highlightTextColor) out.push_back(i);
-            else EXPECT_EQ(display(i)->getFontColor(), ChorusEditor::readoutTextColor) << "read-out " << i;
+        for (int i = 0; i < 6; ++i) {
+            if (display(i)->getFontColor() == ChorusEditor::highlightTextColor) {
+                out.push_back(i);
+            } else {
+                EXPECT_EQ(display(i)->getFontColor(), ChorusEditor::readoutTextColor) << "read-out " << i;
+            }
+        }
         return out;
     }
     // Count of pixels of one colour inside a rectangle.
@@ -208,7 +212,8 @@ TEST_F(EditorWindow, FirstPictureIsThePanelWithKnobHandlesLedsAndReadouts) {
         for (int x = 0; x < 340; ++x) {
             bool inReadout = false;
             for (int i = 0; i < 6; ++i) inReadout |= kLayout[kFirstDisplay + i].rect.pointInside({x, y});
-            if (!inReadout) ASSERT_EQ(actual[y * 340 + x], expected[y * 340 + x]) << "at " << x << ", " << y;
+            if (inReadout) continue;
+            ASSERT_EQ(actual[y * 340 + x], expected[y * 340 + x]) << "at " << x << ", " << y;
         }
     }
 
@@ -283,8 +288,9 @@ TEST_F(EditorWindow, ClickingTheLedsTogglesTheirSwitchesWithoutAnEdit) {
         EXPECT_EQ(calls[0].opcode, audioMasterAutomate);
         EXPECT_EQ(calls[0].index, s.tag);
         EXPECT_EQ(calls[0].opt, s.parameterAfter);
-        if (s.tag == 7)
+        if (s.tag == 7) {
             EXPECT_EQ(knob(4)->getHandleBitmap(), s.ledAfter != 0.0f ? editor()->getHandleLit() : editor()->getHandleDim());
+        }
         // Drawn at once, from the strip's frame for the new state.
         EXPECT_EQ(frame()->getPixel(r.left + 6, r.top + 5),
                   led(s.tag)->getBackground()->pixelAt(6, 5 + (s.ledAfter != 0.0f ? 10 : 0)));
