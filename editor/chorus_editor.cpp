@@ -89,6 +89,8 @@ ChorusEditor::~ChorusEditor() {
 }
 
 VstInt32 ChorusEditor::open(void* parentWindow) {
+    // A host that opens again without closing gets one window, not a leaked second one.
+    if (frame) close();
     if (!AEffGUIEditor::open(parentWindow)) return 0;
     // Running out of memory leaves no half-built window behind and nothing escapes to the host.
     try {
