@@ -1,0 +1,66 @@
+// The staged kernel with four frames per vector. This file alone is compiled for AVX2 (without
+// FMA); it is called only after the processor reported AVX2, and everything in it has internal
+// linkage so no AVX2 code can stand in for an inline function used elsewhere.
+#include <immintrin.h>
+
+#include <cstdint>
+
+#include "dsp/voice_kernel.h"
+
+namespace {
+
+struct ScalarOps {
+    __attribute__((always_inline)) static double set(double v) { return v; }
+    __attribute__((always_inline)) static double load(const double* p) { return *p; }
+    __attribute__((always_inline)) static void store(double* p, double v) { *p = v; }
+    __attribute__((always_inline)) static double add(double a, double b) { return a + b; }
+    __attribute__((always_inline)) static double sub(double a, double b) { return a - b; }
+    __attribute__((always_inline)) static double mul(double a, double b) { return a * b; }
+    __attribute__((always_inline)) static double truncate(double v) { return static_cast<std::int32_t>(v); }
+    __attribute__((always_inline)) static bool allLikeFirst(double) { return true; }
+    __attribute__((always_inline)) static double first(double v) { return v; }
+    __attribute__((always_inline)) static double gather(const double* values, const std::int32_t* cells) { return values[cells[0]]; }
+    __attribute__((always_inline)) static void addToFloats(float* out, double v) { *out = static_cast<float>(*out + v); }
+};
+
+struct S {
+    using Vec = double;
+    using Ops = ScalarOps;
+    static constexpr int kLanes = 1;
+};
+
+struct Avx2Ops {
+    __attribute__((always_inline)) static __m256d set(double v) { return _mm256_set1_pd(v); }
+    __attribute__((always_inline)) static __m256d load(const double* p) { return _mm256_loadu_pd(p); }
+    __attribute__((always_inline)) static void store(double* p, __m256d v) { _mm256_storeu_pd(p, v); }
+    __attribute__((always_inline)) static __m256d add(__m256d a, __m256d b) { return _mm256_add_pd(a, b); }
+    __attribute__((always_inline)) static __m256d sub(__m256d a, __m256d b) { return _mm256_sub_pd(a, b); }
+    __attribute__((always_inline)) static __m256d mul(__m256d a, __m256d b) { return _mm256_mul_pd(a, b); }
+    __attribute__((always_inline)) static __m256d truncate(__m256d v) {
+        return _mm256_round_pd(v, _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC);
+    }
+    __attribute__((always_inline)) static bool allLikeFirst(__m256d v) {
+        const __m256d first = _mm256_permute4x64_pd(v, 0);
+        return _mm256_movemask_pd(_mm256_cmp_pd(v, first, _CMP_EQ_OQ)) == 15;
+    }
+    __attribute__((always_inline)) static double first(__m256d v) { return _mm256_cvtsd_f64(v); }
+    __attribute__((always_inline)) static __m256d gather(const double* values, const std::int32_t* cells) {
+        return _mm256_set_pd(values[cells[3]], values[cells[2]], values[cells[1]], values[cells[0]]);
+    }
+    __attribute__((always_inline)) static void addToFloats(float* out, __m256d v) {
+        const __m256d held = _mm256_cvtps_pd(_mm_loadu_ps(out));
+        _mm_storeu_ps(out, _mm256_cvtpd_ps(_mm256_add_pd(held, v)));
+    }
+};
+
+struct V {
+    using Vec = __m256d;
+    using Ops = Avx2Ops;
+    static constexpr int kLanes = 4;
+};
+
+#include "dsp/voice_kernel_body.h"
+
+}  // namespace
+
+void runVoiceKernelAvx2(const KernelPiece& piece) { runKernel(piece); }
