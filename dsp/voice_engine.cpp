@@ -147,9 +147,12 @@ inline void writeFrame(BlockRun& run, DelayRingView& ring, FadeTableView fade, s
 
 // One sample at a time: the reference order, and the path for pieces where a later write of the
 // block could land on a cell an earlier frame reads.
-void renderCareful(BlockRun& run, DelayRingView& ring, FadeTableView fade,
+void renderCareful(BlockRun& blockRun, DelayRingView& ringView, FadeTableView fade,
                    const float* const* inputs, float* const* outputs, std::int32_t begin,
                    std::int32_t end, const VoiceSums* sums) {
+    // Local copies stay in registers; the ring's float stores cannot disturb them.
+    BlockRun run = blockRun;
+    DelayRingView ring = ringView;
     const double s = run.spread;
     const double oneMinusS = 1.0 - s;
     const double halfS = s / 2.0;
@@ -223,6 +226,8 @@ void renderCareful(BlockRun& run, DelayRingView& ring, FadeTableView fade,
         outputs[1][i] += run.mix * right;
         if (++ring.readPosition == length) ring.readPosition = 0;
     }
+    blockRun = run;
+    ringView = ring;
 }
 
 // Staged pieces write their frames into the ring before any of them is read. That matches the
@@ -237,6 +242,112 @@ bool writesAheadOfReads(std::int32_t writeIndex, std::int32_t readPosition,
 }
 
 using KernelFunction = void (*)(const KernelPiece&);
+
+// Ramps, writes and oscillators of a staged piece, in their per-sample order; the reads follow in
+// the kernel. Each step is its own loop over local copies, so the serial chains (the oscillator
+// phases, the ramps) do not wait on one another or on memory.
+void stagePiece(BlockRun& blockRun, DelayRingView& ringView, FadeTableView fade,
+                const float* const* inputs, std::int32_t begin, std::int32_t end, double* mix,
+                double* depthScale, double* phase1, double* phase2, double* base) {
+    BlockRun run = blockRun;
+    DelayRingView ring = ringView;
+    const std::int32_t length = ring.length;
+    const std::int32_t frames = end - begin;
+    const float* inL = inputs[0] + begin;
+    const float* inR = inputs[1] + begin;
+
+    if (run.crossfade) {
+        for (std::int32_t i = begin; i < end; ++i) {
+            writeFrame(run, ring, fade, i, inputs[0][i], run.stereo ? inputs[1][i] : 0.0f);
+        }
+    } else {
+        // Plain writes: at most two stretches, split where the write position wraps.
+        std::int32_t done = 0;
+        while (done < frames) {
+            const std::int32_t w = ring.writePosition;
+            const std::int32_t run1 = length - w < frames - done ? length - w : frames - done;
+            for (std::int32_t k = 0; k < run1; ++k) ring.left[w + k] = inL[done + k];
+            if (run.stereo) {
+                for (std::int32_t k = 0; k < run1; ++k) ring.right[w + k] = inR[done + k];
+            }
+            done += run1;
+            ring.writePosition = w + run1 == length ? 0 : w + run1;
+        }
+    }
+
+    double m = run.mix;
+    if (run.mixRamps) {
+        for (std::int32_t j = 0; j < frames; ++j) mix[j] = m += run.mixStep;
+    } else {
+        for (std::int32_t j = 0; j < frames; ++j) mix[j] = m;
+    }
+    run.mix = m;
+
+    double depth = run.depth;
+    double scale = run.depthScale;
+    if (run.depthRamps) {
+        for (std::int32_t j = 0; j < frames; ++j) {
+            depth += run.depthStep;
+            depthScale[j] = scale = depth * 14.0;
+        }
+    } else {
+        for (std::int32_t j = 0; j < frames; ++j) depthScale[j] = scale;
+    }
+    run.depth = depth;
+    run.depthScale = scale;
+
+    double phase = run.phase1;
+    double increment = run.inc1;
+    if (run.rate1Ramps) {
+        double rate = run.rate1;
+        for (std::int32_t j = 0; j < frames; ++j) {
+            rate += run.rate1Step;
+            increment = oscillatorIncrement(rate, length);
+            advanceOscillator(phase, increment);
+            phase1[j] = phase;
+        }
+        run.rate1 = rate;
+    } else {
+        for (std::int32_t j = 0; j < frames; ++j) {
+            advanceOscillator(phase, increment);
+            phase1[j] = phase;
+        }
+    }
+    run.phase1 = phase;
+    run.inc1 = increment;
+
+    if (run.fourVoices) {
+        phase = run.phase2;
+        increment = run.inc2;
+        if (run.rate2Ramps) {
+            double rate = run.rate2;
+            for (std::int32_t j = 0; j < frames; ++j) {
+                rate += run.rate2Step;
+                increment = oscillatorIncrement(rate, length);
+                advanceOscillator(phase, increment);
+                phase2[j] = phase;
+            }
+            run.rate2 = rate;
+        } else {
+            for (std::int32_t j = 0; j < frames; ++j) {
+                advanceOscillator(phase, increment);
+                phase2[j] = phase;
+            }
+        }
+        run.phase2 = phase;
+        run.inc2 = increment;
+    }
+
+    std::int32_t r = ring.readPosition;
+    for (std::int32_t j = 0; j < frames; ++j) {
+        base[j] = r + 1;
+        if (++r == length) r = 0;
+    }
+    ring.readPosition = r;
+
+    blockRun = run;
+    ringView = ring;
+}
 
 void renderStaged(BlockRun& run, DelayRingView& ring, FadeTableView fade,
                   const float* const* inputs, float* const* outputs, KernelFunction kernel,
@@ -262,22 +373,7 @@ void renderStaged(BlockRun& run, DelayRingView& ring, FadeTableView fade,
         }
 
         const std::int32_t readStart = ring.readPosition;
-        // Ramps, writes and oscillators keep their per-sample order; only the reads move.
-        std::int32_t r = readStart;
-        for (std::int32_t i = begin; i < end; ++i) {
-            advanceRampsBeforeWrite(run, length);
-            writeFrame(run, ring, fade, i, inputs[0][i], run.stereo ? inputs[1][i] : 0.0f);
-            advanceOscillator(run.phase1, run.inc1);
-            if (run.fourVoices) advanceOscillator2(run, length);
-            const std::int32_t j = i - begin;
-            mix[j] = run.mix;
-            depthScale[j] = run.depthScale;
-            phase1[j] = run.phase1;
-            phase2[j] = run.phase2;
-            base[j] = r + 1;
-            if (++r == length) r = 0;
-        }
-        ring.readPosition = r;
+        stagePiece(run, ring, fade, inputs, begin, end, mix, depthScale, phase1, phase2, base);
 
         KernelPiece piece{};
         piece.ringLeft = ring.left;

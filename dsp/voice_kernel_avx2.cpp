@@ -20,6 +20,9 @@ struct ScalarOps {
     __attribute__((always_inline)) static bool allLikeFirst(double) { return true; }
     __attribute__((always_inline)) static double first(double v) { return v; }
     __attribute__((always_inline)) static double gather(const double* values, const std::int32_t* cells) { return values[cells[0]]; }
+    __attribute__((always_inline)) static void storeCells(std::int32_t* cells, double offset, std::int32_t first) {
+        *cells = first + static_cast<std::int32_t>(offset);
+    }
     __attribute__((always_inline)) static void addToFloats(float* out, double v) { *out = static_cast<float>(*out + v); }
 };
 
@@ -47,6 +50,11 @@ struct Avx2Ops {
     __attribute__((always_inline)) static __m256d gather(const double* values, const std::int32_t* cells) {
         return _mm256_set_pd(values[cells[3]], values[cells[2]], values[cells[1]], values[cells[0]]);
     }
+    __attribute__((always_inline)) static void storeCells(std::int32_t* cells, __m256d offset, std::int32_t first) {
+        const __m128i whole = _mm_add_epi32(_mm256_cvttpd_epi32(offset),
+                                            _mm_add_epi32(_mm_set1_epi32(first), _mm_set_epi32(3, 2, 1, 0)));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(cells), whole);
+    }
     __attribute__((always_inline)) static void addToFloats(float* out, __m256d v) {
         const __m256d held = _mm256_cvtps_pd(_mm_loadu_ps(out));
         _mm_storeu_ps(out, _mm256_cvtpd_ps(_mm256_add_pd(held, v)));
@@ -58,6 +66,9 @@ struct V {
     using Ops = Avx2Ops;
     static constexpr int kLanes = 4;
 };
+
+constexpr int kStereoGroup = 2;
+constexpr int kMonoGroup = 2;
 
 #include "dsp/voice_kernel_body.h"
 

@@ -15,8 +15,11 @@ constexpr std::int32_t kTapSpan = 32;
 #define PEKT_KERNEL_INLINE __attribute__((always_inline)) inline
 constexpr std::int32_t kCells = kKernelPiece + kTapSpan;
 
+// Per channel: the staged ring samples (as doubles) and the polynomial coefficients of each cell.
+// Cell u interpolates between samples u and u + 1 of the piece, from samples u - 1 to u + 2; its
+// constant coefficient is sample u itself.
 struct Coefficients {
-    alignas(32) double y0[kCells];
+    alignas(32) double y[kCells];
     alignas(32) double c1[kCells];
     alignas(32) double c2[kCells];
     alignas(32) double c3[kCells];
@@ -24,18 +27,20 @@ struct Coefficients {
     alignas(32) double c5[kCells];
 };
 
-// Copies the cells the piece reads, wrapping at the ring's end, and forms the polynomial of each
-// cell: cell u interpolates between samples u and u + 1, from samples u - 1 to u + 2.
+// Both channels in one block of memory, so one base register reaches every coefficient.
+struct PieceCoefficients {
+    Coefficients channel[2];
+};
+
 template <class T>
-PEKT_KERNEL_INLINE void formCoefficientsAt(Coefficients& k, const double* samples, std::int32_t u) {
+PEKT_KERNEL_INLINE void formCoefficientsAt(Coefficients& k, std::int32_t u) {
     using Ops = typename T::Ops;
-    const auto yMinus1 = Ops::load(samples + u - 1);
-    const auto y0 = Ops::load(samples + u);
-    const auto y1 = Ops::load(samples + u + 1);
-    const auto y2 = Ops::load(samples + u + 2);
+    const auto yMinus1 = Ops::load(k.y + u - 1);
+    const auto y0 = Ops::load(k.y + u);
+    const auto y1 = Ops::load(k.y + u + 1);
+    const auto y2 = Ops::load(k.y + u + 2);
     const auto d1 = Ops::sub(y1, y0);
     const auto d2 = Ops::sub(y2, yMinus1);
-    Ops::store(k.y0 + u, y0);
     Ops::store(k.c1 + u, Ops::sub(y1, yMinus1));
     Ops::store(k.c2 + u, Ops::add(Ops::sub(yMinus1, Ops::mul(Ops::set(2.0), y0)), y1));
     Ops::store(k.c3 + u, Ops::sub(Ops::mul(Ops::set(9.0), d1), Ops::mul(Ops::set(3.0), d2)));
@@ -43,71 +48,19 @@ PEKT_KERNEL_INLINE void formCoefficientsAt(Coefficients& k, const double* sample
     Ops::store(k.c5 + u, Ops::sub(Ops::mul(Ops::set(6.0), d1), Ops::mul(Ops::set(2.0), d2)));
 }
 
-void formCoefficients(Coefficients& k, double* samples, const float* channel,
-                      std::int32_t ringLength, std::int32_t readStart, std::int32_t frames) {
-    // Taps of frame i lie in cells i .. i + 31 relative to the read start.
+void formCoefficients(Coefficients& k, const float* channel, std::int32_t ringLength,
+                      std::int32_t readStart, std::int32_t frames) {
+    // Taps of frame i lie in cells i .. i + 31 beyond the read start, wrapping at the ring's end.
     const std::int32_t cells = frames + kTapSpan - 1;
-    std::int32_t t = 0;
-    for (std::int32_t cell = readStart; t < cells && cell < ringLength; ++t, ++cell) {
-        samples[t] = channel[cell];
-    }
-    for (std::int32_t cell = 0; t < cells; ++t, ++cell) samples[t] = channel[cell];
+    const std::int32_t beforeWrap = ringLength - readStart < cells ? ringLength - readStart : cells;
+    for (std::int32_t t = 0; t < beforeWrap; ++t) k.y[t] = channel[readStart + t];
+    for (std::int32_t t = beforeWrap; t < cells; ++t) k.y[t] = channel[t - beforeWrap];
 
-    // A tap's polynomial cell is one past its first sample: 1 .. frames + 28.
+    // Polynomial cells 1 .. frames + 28.
     const std::int32_t last = frames + kTapSpan - 4;
     std::int32_t u = 1;
-    for (; u + V::kLanes - 1 <= last; u += V::kLanes) formCoefficientsAt<V>(k, samples, u);
-    for (; u <= last; ++u) formCoefficientsAt<S>(k, samples, u);
-}
-
-// Where one voice reads for the frames of a vector: the polynomial cell of each lane, relative to
-// the piece, and the fraction.
-template <class T>
-struct TapPlace {
-    typename T::Vec fraction;
-    typename T::Vec halfFraction;
-    bool together;  // lanes read consecutive cells, from `cell` on
-    std::int32_t cell;
-    std::int32_t cells[T::kLanes];
-};
-
-template <class T>
-PEKT_KERNEL_INLINE TapPlace<T> placeTap(typename T::Vec position, typename T::Vec base, std::int32_t i) {
-    using Ops = typename T::Ops;
-    TapPlace<T> place;
-    const auto whole = Ops::truncate(position);
-    place.fraction = Ops::sub(position, whole);
-    place.halfFraction = Ops::mul(Ops::set(0.5), place.fraction);
-    // Offset of the tap beyond base, a whole number from 0 to 28.
-    const auto offset = Ops::sub(whole, base);
-    place.together = Ops::allLikeFirst(offset);
-    if (place.together) {
-        place.cell = i + 1 + static_cast<std::int32_t>(Ops::first(offset));
-    } else {
-        alignas(32) double lanes[T::kLanes];
-        Ops::store(lanes, offset);
-        for (int lane = 0; lane < T::kLanes; ++lane) {
-            place.cells[lane] = i + lane + 1 + static_cast<std::int32_t>(lanes[lane]);
-        }
-    }
-    return place;
-}
-
-template <class T>
-PEKT_KERNEL_INLINE typename T::Vec fetch(const double* values, const TapPlace<T>& place) {
-    using Ops = typename T::Ops;
-    return place.together ? Ops::load(values + place.cell) : Ops::gather(values, place.cells);
-}
-
-template <class T>
-PEKT_KERNEL_INLINE typename T::Vec interpolate(const Coefficients& k, const TapPlace<T>& place) {
-    using Ops = typename T::Ops;
-    const auto x = place.fraction;
-    auto h = Ops::add(fetch<T>(k.c4, place), Ops::mul(x, fetch<T>(k.c5, place)));
-    h = Ops::add(fetch<T>(k.c3, place), Ops::mul(x, h));
-    h = Ops::add(fetch<T>(k.c2, place), Ops::mul(x, h));
-    h = Ops::add(fetch<T>(k.c1, place), Ops::mul(x, h));
-    return Ops::add(fetch<T>(k.y0, place), Ops::mul(place.halfFraction, h));
+    for (; u + V::kLanes - 1 <= last; u += V::kLanes) formCoefficientsAt<V>(k, u);
+    for (; u <= last; ++u) formCoefficientsAt<S>(k, u);
 }
 
 template <class T>
@@ -117,107 +70,260 @@ PEKT_KERNEL_INLINE typename T::Vec shape(typename T::Vec phase) {
     return Ops::mul(Ops::set(2.0), Ops::mul(t, t));
 }
 
-struct Weights {
-    double s, oneMinusS, halfS, oneMinusHalfS;
-    double monoOuter, monoInner, monoOuterHalf, monoInnerHalf;
+// Per-piece working arrays, one entry per frame.
+struct Work {
+    alignas(32) double g1[kKernelPiece];
+    alignas(32) double g2[kKernelPiece];
+    alignas(32) double fraction[kKernelPiece];
+    alignas(32) double sumLeft[kKernelPiece];
+    alignas(32) double sumRight[kKernelPiece];
+    alignas(32) std::int32_t cell[kKernelPiece];
 };
 
-template <class T, bool Stereo, bool FourVoices>
-PEKT_KERNEL_INLINE void mixFrames(const KernelPiece& piece, const Coefficients* left, const Coefficients* right,
-               const Weights& w, std::int32_t i) {
+template <class T>
+PEKT_KERNEL_INLINE void shapesAt(const KernelPiece& piece, Work& work, std::int32_t i) {
     using Ops = typename T::Ops;
-    using Vec = typename T::Vec;
-    const Vec base = Ops::load(piece.base + i);
-    const Vec depthScale = Ops::load(piece.depthScale + i);
-    const Vec two = Ops::set(2.0);
-    const Vec g1 = shape<T>(Ops::load(piece.phase1 + i));
-    Vec sumL;
-    Vec sumR;
-
-    const auto a = placeTap<T>(Ops::add(base, Ops::mul(g1, depthScale)), base, i);
-    if constexpr (Stereo) {
-        const Vec aL = interpolate<T>(*left, a);
-        const Vec aR = interpolate<T>(*right, a);
-        sumL = Ops::add(aL, Ops::mul(Ops::set(w.s), aR));
-        sumR = Ops::mul(Ops::set(w.oneMinusS), aR);
-    } else {
-        const Vec av = interpolate<T>(*left, a);
-        sumL = Ops::mul(Ops::set(w.monoInner), av);
-        sumR = Ops::mul(Ops::set(w.monoOuter), av);
-    }
-    if constexpr (FourVoices) {
-        const Vec g2 = shape<T>(Ops::load(piece.phase2 + i));
-        const auto c = placeTap<T>(Ops::add(base, Ops::mul(g2, depthScale)), base, i);
-        const auto d = placeTap<T>(Ops::add(base, Ops::mul(Ops::sub(two, g2), depthScale)), base, i);
-        if constexpr (Stereo) {
-            const Vec cL = interpolate<T>(*left, c);
-            const Vec cR = interpolate<T>(*right, c);
-            sumL = Ops::add(sumL, Ops::add(cL, Ops::mul(Ops::set(w.halfS), cR)));
-            sumR = Ops::add(sumR, Ops::mul(Ops::set(w.oneMinusHalfS), cR));
-            const Vec dL = interpolate<T>(*left, d);
-            const Vec dR = interpolate<T>(*right, d);
-            sumL = Ops::add(sumL, Ops::mul(Ops::set(w.oneMinusHalfS), dL));
-            sumR = Ops::add(sumR, Ops::add(dR, Ops::mul(Ops::set(w.halfS), dL)));
-        } else {
-            const Vec cv = interpolate<T>(*left, c);
-            sumL = Ops::add(sumL, Ops::mul(Ops::set(w.monoInnerHalf), cv));
-            sumR = Ops::add(sumR, Ops::mul(Ops::set(w.monoOuterHalf), cv));
-            const Vec dv = interpolate<T>(*left, d);
-            sumL = Ops::add(sumL, Ops::mul(Ops::set(w.monoOuterHalf), dv));
-            sumR = Ops::add(sumR, Ops::mul(Ops::set(w.monoInnerHalf), dv));
-        }
-    }
-    const auto b = placeTap<T>(Ops::add(base, Ops::mul(Ops::sub(two, g1), depthScale)), base, i);
-    if constexpr (Stereo) {
-        const Vec bL = interpolate<T>(*left, b);
-        const Vec bR = interpolate<T>(*right, b);
-        sumL = Ops::add(sumL, Ops::mul(Ops::set(w.oneMinusS), bL));
-        sumR = Ops::add(sumR, Ops::add(bR, Ops::mul(Ops::set(w.s), bL)));
-    } else {
-        const Vec bv = interpolate<T>(*left, b);
-        sumL = Ops::add(sumL, Ops::mul(Ops::set(w.monoOuter), bv));
-        sumR = Ops::add(sumR, Ops::mul(Ops::set(w.monoInner), bv));
-    }
-    if (piece.sumLeft) {
-        Ops::store(piece.sumLeft + i, sumL);
-        Ops::store(piece.sumRight + i, sumR);
-    }
-    const Vec mix = Ops::load(piece.mix + i);
-    Ops::addToFloats(piece.outLeft + i, Ops::mul(mix, sumL));
-    Ops::addToFloats(piece.outRight + i, Ops::mul(mix, sumR));
+    Ops::store(work.g1 + i, shape<T>(Ops::load(piece.phase1 + i)));
+    if (piece.fourVoices) Ops::store(work.g2 + i, shape<T>(Ops::load(piece.phase2 + i)));
 }
 
-template <bool Stereo, bool FourVoices>
-void mixPiece(const KernelPiece& piece, const Coefficients* left, const Coefficients* right,
-              const Weights& w) {
-    std::int32_t i = 0;
-    for (; i + V::kLanes <= piece.frames; i += V::kLanes) {
-        mixFrames<V, Stereo, FourVoices>(piece, left, right, w, i);
+// Where one voice reads: the fraction, and the polynomial cell relative to the piece. Voices A
+// and C sit at g x depthScale beyond base, voices B and D at (2 - g) x depthScale.
+template <class T, bool Mirrored>
+PEKT_KERNEL_INLINE void placeAt(const KernelPiece& piece, const double* g, Work& work,
+                                std::int32_t i) {
+    using Ops = typename T::Ops;
+    const auto base = Ops::load(piece.base + i);
+    auto shapeValue = Ops::load(g + i);
+    if constexpr (Mirrored) shapeValue = Ops::sub(Ops::set(2.0), shapeValue);
+    const auto position = Ops::add(base, Ops::mul(shapeValue, Ops::load(piece.depthScale + i)));
+    const auto whole = Ops::truncate(position);
+    Ops::store(work.fraction + i, Ops::sub(position, whole));
+    // The offset beyond base is a whole number from 0 to 28; the cell is one past the first tap.
+    Ops::storeCells(work.cell + i, Ops::sub(whole, base), i + 1);
+}
+
+// The polynomial of a run of consecutive cells (the usual case: lane k reads cell u + k), or of
+// any cells.
+// Offsets from a channel's sample array to its coefficient arrays, so that every load of a tap
+// is one base register plus a constant.
+constexpr std::int32_t kC1 = kCells, kC2 = 2 * kCells, kC3 = 3 * kCells, kC4 = 4 * kCells,
+                       kC5 = 5 * kCells;
+static_assert(sizeof(Coefficients) == 6 * kCells * sizeof(double));
+
+template <class T>
+PEKT_KERNEL_INLINE typename T::Vec interpolateRun(const double* at, typename T::Vec x,
+                                                  typename T::Vec halfX) {
+    using Ops = typename T::Ops;
+    auto h = Ops::add(Ops::load(at + kC4), Ops::mul(x, Ops::load(at + kC5)));
+    h = Ops::add(Ops::load(at + kC3), Ops::mul(x, h));
+    h = Ops::add(Ops::load(at + kC2), Ops::mul(x, h));
+    h = Ops::add(Ops::load(at + kC1), Ops::mul(x, h));
+    return Ops::add(Ops::load(at), Ops::mul(halfX, h));
+}
+
+template <class T>
+PEKT_KERNEL_INLINE typename T::Vec interpolateCells(const Coefficients& k,
+                                                    const std::int32_t* cells, typename T::Vec x,
+                                                    typename T::Vec halfX) {
+    using Ops = typename T::Ops;
+    auto h = Ops::add(Ops::gather(k.c4, cells), Ops::mul(x, Ops::gather(k.c5, cells)));
+    h = Ops::add(Ops::gather(k.c3, cells), Ops::mul(x, h));
+    h = Ops::add(Ops::gather(k.c2, cells), Ops::mul(x, h));
+    h = Ops::add(Ops::gather(k.c1, cells), Ops::mul(x, h));
+    return Ops::add(Ops::gather(k.y, cells), Ops::mul(halfX, h));
+}
+
+// How one voice enters the sums. Stereo input: a voice whose home is the left side adds
+// v_L + a x v_R to the left and b x v_R to the right; one whose home is the right adds b x v_L to
+// the left and v_R + a x v_L to the right. Mono input: a x v to the left, b x v to the right.
+// Voice A starts the sums; the others add onto them.
+struct VoiceWeights {
+    double a;
+    double b;
+};
+
+template <class T, bool Stereo, bool First, bool LeftHome>
+PEKT_KERNEL_INLINE void addVoice(Work& work, std::int32_t i, typename T::Vec vL,
+                                 typename T::Vec vR, const VoiceWeights& w) {
+    using Ops = typename T::Ops;
+    typename T::Vec addLeft;
+    typename T::Vec addRight;
+    if constexpr (!Stereo) {
+        addLeft = Ops::mul(Ops::set(w.a), vL);
+        addRight = Ops::mul(Ops::set(w.b), vL);
+    } else if constexpr (LeftHome) {
+        addLeft = Ops::add(vL, Ops::mul(Ops::set(w.a), vR));
+        addRight = Ops::mul(Ops::set(w.b), vR);
+    } else {
+        addLeft = Ops::mul(Ops::set(w.b), vL);
+        addRight = Ops::add(vR, Ops::mul(Ops::set(w.a), vL));
     }
-    for (; i < piece.frames; ++i) mixFrames<S, Stereo, FourVoices>(piece, left, right, w, i);
+    if constexpr (First) {
+        Ops::store(work.sumLeft + i, addLeft);
+        Ops::store(work.sumRight + i, addRight);
+    } else {
+        Ops::store(work.sumLeft + i, Ops::add(Ops::load(work.sumLeft + i), addLeft));
+        Ops::store(work.sumRight + i, Ops::add(Ops::load(work.sumRight + i), addRight));
+    }
+}
+
+template <class T, bool Stereo, bool First, bool LeftHome>
+PEKT_KERNEL_INLINE void accumulateAt(const PieceCoefficients& k, Work& work,
+                                     const VoiceWeights& w, std::int32_t i) {
+    using Ops = typename T::Ops;
+    using Vec = typename T::Vec;
+    const std::int32_t* cells = work.cell + i;
+    const std::int32_t u = cells[0];
+    bool together = true;
+    for (int lane = 1; lane < T::kLanes; ++lane) together &= cells[lane] == u + lane;
+    const Vec x = Ops::load(work.fraction + i);
+    const Vec halfX = Ops::mul(Ops::set(0.5), x);
+    Vec vL;
+    Vec vR{};
+    if (together) {
+        const double* at = k.channel[0].y + u;
+        vL = interpolateRun<T>(at, x, halfX);
+        if constexpr (Stereo) vR = interpolateRun<T>(at + 6 * kCells, x, halfX);
+    } else {
+        vL = interpolateCells<T>(k.channel[0], cells, x, halfX);
+        if constexpr (Stereo) vR = interpolateCells<T>(k.channel[1], cells, x, halfX);
+    }
+    addVoice<T, Stereo, First, LeftHome>(work, i, vL, vR, w);
+}
+
+template <class T>
+PEKT_KERNEL_INLINE void outputAt(const KernelPiece& piece, const Work& work, std::int32_t i) {
+    using Ops = typename T::Ops;
+    const auto mix = Ops::load(piece.mix + i);
+    Ops::addToFloats(piece.outLeft + i, Ops::mul(mix, Ops::load(work.sumLeft + i)));
+    Ops::addToFloats(piece.outRight + i, Ops::mul(mix, Ops::load(work.sumRight + i)));
+}
+
+// Runs one step over the piece's frames: whole vectors, then the remaining frames one by one.
+template <class Step>
+PEKT_KERNEL_INLINE void overFrames(std::int32_t frames, Step step) {
+    std::int32_t i = 0;
+    for (; i + V::kLanes <= frames; i += V::kLanes) step(V{}, i);
+    for (; i < frames; ++i) step(S{}, i);
+}
+
+// G vectors of frames at once, their Horner chains interleaved step by step: one chain is a long
+// series of dependent operations, and the processor only overlaps chains it sees side by side.
+template <int G, bool Stereo, bool First, bool LeftHome>
+PEKT_KERNEL_INLINE void accumulateGroup(const PieceCoefficients& k, Work& work,
+                                        const VoiceWeights& w, std::int32_t i) {
+    using Ops = typename V::Ops;
+    using Vec = typename V::Vec;
+    constexpr int W = V::kLanes;
+    const std::int32_t* cells = work.cell + i;
+    bool together = true;
+    for (int g = 0; g < G; ++g) {
+        for (int lane = 1; lane < W; ++lane) together &= cells[g * W + lane] == cells[g * W] + lane;
+    }
+    if (!together) {
+        for (int g = 0; g < G; ++g) accumulateAt<V, Stereo, First, LeftHome>(k, work, w, i + g * W);
+        return;
+    }
+    constexpr int kRight = 6 * kCells;
+    const double* at[G];
+    Vec x[G];
+    Vec hL[G];
+    Vec hR[G];
+    for (int g = 0; g < G; ++g) {
+        at[g] = k.channel[0].y + cells[g * W];
+        x[g] = Ops::load(work.fraction + i + g * W);
+        hL[g] = Ops::add(Ops::load(at[g] + kC4), Ops::mul(x[g], Ops::load(at[g] + kC5)));
+        if constexpr (Stereo) {
+            hR[g] = Ops::add(Ops::load(at[g] + kRight + kC4),
+                             Ops::mul(x[g], Ops::load(at[g] + kRight + kC5)));
+        }
+    }
+    constexpr std::int32_t kSteps[3] = {kC3, kC2, kC1};
+    for (const std::int32_t c : kSteps) {
+        for (int g = 0; g < G; ++g) {
+            hL[g] = Ops::add(Ops::load(at[g] + c), Ops::mul(x[g], hL[g]));
+            if constexpr (Stereo) hR[g] = Ops::add(Ops::load(at[g] + kRight + c), Ops::mul(x[g], hR[g]));
+        }
+    }
+    for (int g = 0; g < G; ++g) {
+        const Vec halfX = Ops::mul(Ops::set(0.5), x[g]);
+        const Vec vL = Ops::add(Ops::load(at[g]), Ops::mul(halfX, hL[g]));
+        Vec vR{};
+        if constexpr (Stereo) vR = Ops::add(Ops::load(at[g] + kRight), Ops::mul(halfX, hR[g]));
+        addVoice<V, Stereo, First, LeftHome>(work, i + g * W, vL, vR, w);
+    }
+}
+
+// One voice: where it reads, then its reads and weights added onto the sums, each a pass of
+// short independent steps so consecutive vectors overlap.
+template <bool Stereo, bool Mirrored, bool First, bool LeftHome>
+void voicePass(const KernelPiece& piece, const PieceCoefficients& k, Work& work, const double* g,
+               const VoiceWeights& w) {
+    overFrames(piece.frames, [&](auto lanes, std::int32_t i) __attribute__((always_inline)) {
+        placeAt<decltype(lanes), Mirrored>(piece, g, work, i);
+    });
+    constexpr int G = Stereo ? kStereoGroup : kMonoGroup;
+    std::int32_t i = 0;
+    for (; i + G * V::kLanes <= piece.frames; i += G * V::kLanes) {
+        accumulateGroup<G, Stereo, First, LeftHome>(k, work, w, i);
+    }
+    for (; i < piece.frames; ++i) accumulateAt<S, Stereo, First, LeftHome>(k, work, w, i);
+}
+
+template <bool Stereo>
+void mixPiece(const KernelPiece& piece, const PieceCoefficients& k, Work& work) {
+    const double s = piece.spread;
+    const double halfS = s / 2.0;
+    VoiceWeights a, b, c, d;
+    if constexpr (Stereo) {
+        a = {s, 1.0 - s};
+        c = {halfS, 1.0 - halfS};
+        d = {halfS, 1.0 - halfS};
+        b = {s, 1.0 - s};
+    } else {
+        const double outer = 0.5 + s / 2.0;
+        const double inner = 0.5 - s / 2.0;
+        const double outerHalf = 0.5 + s / 4.0;
+        const double innerHalf = 0.5 - s / 4.0;
+        a = {inner, outer};
+        c = {innerHalf, outerHalf};
+        d = {outerHalf, innerHalf};
+        b = {outer, inner};
+    }
+    overFrames(piece.frames, [&](auto lanes, std::int32_t i) __attribute__((always_inline)) {
+        shapesAt<decltype(lanes)>(piece, work, i);
+    });
+    // Voices A and C have their home on the left, B and D on the right; the sums take A, C, D, B
+    // in this order.
+    voicePass<Stereo, false, true, true>(piece, k, work, work.g1, a);
+    if (piece.fourVoices) {
+        voicePass<Stereo, false, false, true>(piece, k, work, work.g2, c);
+        voicePass<Stereo, true, false, false>(piece, k, work, work.g2, d);
+    }
+    voicePass<Stereo, true, false, false>(piece, k, work, work.g1, b);
+    overFrames(piece.frames, [&](auto lanes, std::int32_t i) __attribute__((always_inline)) {
+        outputAt<decltype(lanes)>(piece, work, i);
+    });
+    if (piece.sumLeft) {
+        for (std::int32_t i = 0; i < piece.frames; ++i) {
+            piece.sumLeft[i] = work.sumLeft[i];
+            piece.sumRight[i] = work.sumRight[i];
+        }
+    }
 }
 
 void runKernel(const KernelPiece& piece) {
-    const double s = piece.spread;
-    const Weights w{s,          1.0 - s,        s / 2.0,        1.0 - s / 2.0,
-                    0.5 + s / 2.0, 0.5 - s / 2.0, 0.5 + s / 4.0, 0.5 - s / 4.0};
-    alignas(32) double samples[kCells];
-    Coefficients left;
-    formCoefficients(left, samples, piece.ringLeft, piece.ringLength, piece.readStart,
+    Work work;
+    PieceCoefficients k;
+    formCoefficients(k.channel[0], piece.ringLeft, piece.ringLength, piece.readStart,
                      piece.frames);
     if (piece.ringRight) {
-        Coefficients right;
-        formCoefficients(right, samples, piece.ringRight, piece.ringLength, piece.readStart,
+        formCoefficients(k.channel[1], piece.ringRight, piece.ringLength, piece.readStart,
                          piece.frames);
-        if (piece.fourVoices) {
-            mixPiece<true, true>(piece, &left, &right, w);
-        } else {
-            mixPiece<true, false>(piece, &left, &right, w);
-        }
-    } else if (piece.fourVoices) {
-        mixPiece<false, true>(piece, &left, nullptr, w);
+        mixPiece<true>(piece, k, work);
     } else {
-        mixPiece<false, false>(piece, &left, nullptr, w);
+        mixPiece<false>(piece, k, work);
     }
 }
 

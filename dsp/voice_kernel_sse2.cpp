@@ -18,6 +18,9 @@ struct ScalarOps {
     __attribute__((always_inline)) static bool allLikeFirst(double) { return true; }
     __attribute__((always_inline)) static double first(double v) { return v; }
     __attribute__((always_inline)) static double gather(const double* values, const std::int32_t* cells) { return values[cells[0]]; }
+    __attribute__((always_inline)) static void storeCells(std::int32_t* cells, double offset, std::int32_t first) {
+        *cells = first + static_cast<std::int32_t>(offset);
+    }
     __attribute__((always_inline)) static void addToFloats(float* out, double v) { *out = static_cast<float>(*out + v); }
 };
 
@@ -42,6 +45,10 @@ struct Sse2Ops {
     __attribute__((always_inline)) static __m128d gather(const double* values, const std::int32_t* cells) {
         return _mm_set_pd(values[cells[1]], values[cells[0]]);
     }
+    __attribute__((always_inline)) static void storeCells(std::int32_t* cells, __m128d offset, std::int32_t first) {
+        const __m128i whole = _mm_add_epi32(_mm_cvttpd_epi32(offset), _mm_add_epi32(_mm_set1_epi32(first), _mm_set_epi32(0, 0, 1, 0)));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(cells), whole);
+    }
     __attribute__((always_inline)) static void addToFloats(float* out, __m128d v) {
         const __m128 held = _mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double*>(out)));
         const __m128 sum = _mm_cvtpd_ps(_mm_add_pd(_mm_cvtps_pd(held), v));
@@ -54,6 +61,9 @@ struct V {
     using Ops = Sse2Ops;
     static constexpr int kLanes = 2;
 };
+
+constexpr int kStereoGroup = 2;
+constexpr int kMonoGroup = 2;
 
 #include "dsp/voice_kernel_body.h"
 
