@@ -244,8 +244,7 @@ bool writesAheadOfReads(std::int32_t writeIndex, std::int32_t readPosition,
 using KernelFunction = void (*)(const KernelPiece&);
 
 // Ramps, writes and oscillators of a staged piece, in their per-sample order; the reads follow in
-// the kernel. Each step is its own loop over local copies, so the serial chains (the oscillator
-// phases, the ramps) do not wait on one another or on memory.
+// the kernel. Local copies keep the running values in registers.
 void stagePiece(BlockRun& blockRun, DelayRingView& ringView, FadeTableView fade,
                 const float* const* inputs, std::int32_t begin, std::int32_t end, double* mix,
                 double* depthScale, double* phase1, double* phase2, double* base) {
@@ -275,74 +274,52 @@ void stagePiece(BlockRun& blockRun, DelayRingView& ringView, FadeTableView fade,
         }
     }
 
+    // The ramps, the two oscillators and the read position are independent serial chains: one
+    // loop lets them run side by side.
     double m = run.mix;
-    if (run.mixRamps) {
-        for (std::int32_t j = 0; j < frames; ++j) mix[j] = m += run.mixStep;
-    } else {
-        for (std::int32_t j = 0; j < frames; ++j) mix[j] = m;
-    }
-    run.mix = m;
-
     double depth = run.depth;
     double scale = run.depthScale;
-    if (run.depthRamps) {
-        for (std::int32_t j = 0; j < frames; ++j) {
-            depth += run.depthStep;
-            depthScale[j] = scale = depth * 14.0;
-        }
-    } else {
-        for (std::int32_t j = 0; j < frames; ++j) depthScale[j] = scale;
-    }
-    run.depth = depth;
-    run.depthScale = scale;
-
-    double phase = run.phase1;
-    double increment = run.inc1;
-    if (run.rate1Ramps) {
-        double rate = run.rate1;
-        for (std::int32_t j = 0; j < frames; ++j) {
-            rate += run.rate1Step;
-            increment = oscillatorIncrement(rate, length);
-            advanceOscillator(phase, increment);
-            phase1[j] = phase;
-        }
-        run.rate1 = rate;
-    } else {
-        for (std::int32_t j = 0; j < frames; ++j) {
-            advanceOscillator(phase, increment);
-            phase1[j] = phase;
-        }
-    }
-    run.phase1 = phase;
-    run.inc1 = increment;
-
-    if (run.fourVoices) {
-        phase = run.phase2;
-        increment = run.inc2;
-        if (run.rate2Ramps) {
-            double rate = run.rate2;
-            for (std::int32_t j = 0; j < frames; ++j) {
-                rate += run.rate2Step;
-                increment = oscillatorIncrement(rate, length);
-                advanceOscillator(phase, increment);
-                phase2[j] = phase;
-            }
-            run.rate2 = rate;
-        } else {
-            for (std::int32_t j = 0; j < frames; ++j) {
-                advanceOscillator(phase, increment);
-                phase2[j] = phase;
-            }
-        }
-        run.phase2 = phase;
-        run.inc2 = increment;
-    }
-
+    double rate1 = run.rate1;
+    double rate2 = run.rate2;
+    double inc1 = run.inc1;
+    double inc2 = run.inc2;
+    double p1 = run.phase1;
+    double p2 = run.phase2;
     std::int32_t r = ring.readPosition;
     for (std::int32_t j = 0; j < frames; ++j) {
+        if (run.mixRamps) m += run.mixStep;
+        if (run.rate1Ramps) {
+            rate1 += run.rate1Step;
+            inc1 = oscillatorIncrement(rate1, length);
+        }
+        if (run.depthRamps) {
+            depth += run.depthStep;
+            scale = depth * 14.0;
+        }
+        advanceOscillator(p1, inc1);
+        if (run.fourVoices) {
+            if (run.rate2Ramps) {
+                rate2 += run.rate2Step;
+                inc2 = oscillatorIncrement(rate2, length);
+            }
+            advanceOscillator(p2, inc2);
+        }
+        mix[j] = m;
+        depthScale[j] = scale;
+        phase1[j] = p1;
+        phase2[j] = p2;
         base[j] = r + 1;
         if (++r == length) r = 0;
     }
+    run.mix = m;
+    run.depth = depth;
+    run.depthScale = scale;
+    run.rate1 = rate1;
+    run.rate2 = rate2;
+    run.inc1 = inc1;
+    run.inc2 = inc2;
+    run.phase1 = p1;
+    run.phase2 = p2;
     ring.readPosition = r;
 
     blockRun = run;
