@@ -84,10 +84,10 @@ bool sameBits(float a, float b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 // Drives one engine path directly, block by block, next to the model's engine: same ring, same
 // parameters, same write-position jumps. Every voice sum, output, ring cell and state must agree.
 struct PathRun {
+    PathRun(EnginePath p, int length, bool stereoInput) : path(p), ringLength(length), stereo(stereoInput) {}
     EnginePath path;
     int ringLength;
     bool stereo;
-    std::uint64_t seed;
 
     std::vector<float> fade = reference::fadeTable(1024);
     reference::Ring model;
@@ -175,7 +175,7 @@ class EnginePaths : public ::testing::TestWithParam<EnginePath> {};
 TEST_P(EnginePaths, VoiceSumsMatchTheModel) {
     for (int ringLength : {1000, 8000, 44100, 48000}) {
         for (bool stereo : {true, false}) {
-            PathRun run{GetParam(), ringLength, stereo, 1};
+            PathRun run(GetParam(), ringLength, stereo);
             run.setUp();
             Random r(ringLength + stereo);
             reference::Parameters p;
