@@ -7,55 +7,29 @@
 
 #include "dsp/voice_kernel.h"
 
+#define PEKT_OP __attribute__((always_inline)) static
+
 namespace {
 
-struct ScalarOps {
-    __attribute__((always_inline)) static double set(double v) { return v; }
-    __attribute__((always_inline)) static double load(const double* p) { return *p; }
-    __attribute__((always_inline)) static void store(double* p, double v) { *p = v; }
-    __attribute__((always_inline)) static double add(double a, double b) { return a + b; }
-    __attribute__((always_inline)) static double sub(double a, double b) { return a - b; }
-    __attribute__((always_inline)) static double mul(double a, double b) { return a * b; }
-    __attribute__((always_inline)) static double truncate(double v) { return static_cast<std::int32_t>(v); }
-    __attribute__((always_inline)) static bool allLikeFirst(double) { return true; }
-    __attribute__((always_inline)) static double first(double v) { return v; }
-    __attribute__((always_inline)) static double gather(const double* values, const std::int32_t* cells) { return values[cells[0]]; }
-    __attribute__((always_inline)) static void storeCells(std::int32_t* cells, double offset, std::int32_t first) {
-        *cells = first + static_cast<std::int32_t>(offset);
-    }
-    __attribute__((always_inline)) static void addToFloats(float* out, double v) { *out = static_cast<float>(*out + v); }
-};
-
-struct S {
-    using Vec = double;
-    using Ops = ScalarOps;
-    static constexpr int kLanes = 1;
-};
-
 struct Avx2Ops {
-    __attribute__((always_inline)) static __m256d set(double v) { return _mm256_set1_pd(v); }
-    __attribute__((always_inline)) static __m256d load(const double* p) { return _mm256_loadu_pd(p); }
-    __attribute__((always_inline)) static void store(double* p, __m256d v) { _mm256_storeu_pd(p, v); }
-    __attribute__((always_inline)) static __m256d add(__m256d a, __m256d b) { return _mm256_add_pd(a, b); }
-    __attribute__((always_inline)) static __m256d sub(__m256d a, __m256d b) { return _mm256_sub_pd(a, b); }
-    __attribute__((always_inline)) static __m256d mul(__m256d a, __m256d b) { return _mm256_mul_pd(a, b); }
-    __attribute__((always_inline)) static __m256d truncate(__m256d v) {
+    PEKT_OP __m256d set(double v) { return _mm256_set1_pd(v); }
+    PEKT_OP __m256d load(const double* p) { return _mm256_loadu_pd(p); }
+    PEKT_OP void store(double* p, __m256d v) { _mm256_storeu_pd(p, v); }
+    PEKT_OP __m256d add(__m256d a, __m256d b) { return _mm256_add_pd(a, b); }
+    PEKT_OP __m256d sub(__m256d a, __m256d b) { return _mm256_sub_pd(a, b); }
+    PEKT_OP __m256d mul(__m256d a, __m256d b) { return _mm256_mul_pd(a, b); }
+    PEKT_OP __m256d truncate(__m256d v) {
         return _mm256_round_pd(v, _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC);
     }
-    __attribute__((always_inline)) static bool allLikeFirst(__m256d v) {
-        const __m256d first = _mm256_permute4x64_pd(v, 0);
-        return _mm256_movemask_pd(_mm256_cmp_pd(v, first, _CMP_EQ_OQ)) == 15;
-    }
-    __attribute__((always_inline)) static double first(__m256d v) { return _mm256_cvtsd_f64(v); }
-    __attribute__((always_inline)) static __m256d gather(const double* values, const std::int32_t* cells) {
+    PEKT_OP __m256d gather(const double* values, const std::int32_t* cells) {
         return _mm256_set_pd(values[cells[3]], values[cells[2]], values[cells[1]], values[cells[0]]);
     }
-    __attribute__((always_inline)) static void storeCells(std::int32_t* cells, __m256d offset, std::int32_t first) {
+    PEKT_OP void storeCells(std::int32_t* cells, __m256d offset, std::int32_t first) {
         const __m128i whole = _mm_add_epi32(_mm256_cvttpd_epi32(offset),
                                             _mm_add_epi32(_mm_set1_epi32(first), _mm_set_epi32(3, 2, 1, 0)));
         _mm_storeu_si128(reinterpret_cast<__m128i*>(cells), whole);
     }
-    __attribute__((always_inline)) static void addToFloats(float* out, __m256d v) {
+    PEKT_OP void addToFloats(float* out, __m256d v) {
         const __m256d held = _mm256_cvtps_pd(_mm_loadu_ps(out));
         _mm_storeu_ps(out, _mm256_cvtpd_ps(_mm256_add_pd(held, v)));
     }

@@ -1,12 +1,34 @@
-// Body of the staged read-and-mix kernel, included once per instruction set. The including file
-// defines, inside its own anonymous namespace, a vector type V (frames side by side in lanes)
-// and a one-lane type S with the same operations, then includes this file in that namespace.
+// Body of the staged read-and-mix kernel, included once per instruction set inside that file's
+// anonymous namespace. The including file defines a vector type V (frames side by side in lanes,
+// with its operations V::Ops), the group sizes kStereoGroup and kMonoGroup and the macro PEKT_OP;
+// the one-lane type S for the frames left over is defined here.
 //
 // Every quantity is formed by the same operations, in the same order and precision, as the
 // per-sample path, so each lane produces that path's bits.
 //
 // The coefficients of the interpolating polynomial depend only on the four ring samples around a
 // cell, so they are formed once per cell of the piece and shared by every voice that lands there.
+
+struct ScalarOps {
+    PEKT_OP double set(double v) { return v; }
+    PEKT_OP double load(const double* p) { return *p; }
+    PEKT_OP void store(double* p, double v) { *p = v; }
+    PEKT_OP double add(double a, double b) { return a + b; }
+    PEKT_OP double sub(double a, double b) { return a - b; }
+    PEKT_OP double mul(double a, double b) { return a * b; }
+    PEKT_OP double truncate(double v) { return static_cast<std::int32_t>(v); }
+    PEKT_OP double gather(const double* values, const std::int32_t* cells) { return values[cells[0]]; }
+    PEKT_OP void storeCells(std::int32_t* cells, double offset, std::int32_t first) {
+        *cells = first + static_cast<std::int32_t>(offset);
+    }
+    PEKT_OP void addToFloats(float* out, double v) { *out = static_cast<float>(*out + v); }
+};
+
+struct S {
+    using Vec = double;
+    using Ops = ScalarOps;
+    static constexpr int kLanes = 1;
+};
 
 // Cells the taps of a piece can reach: from the read position up to kTapSpan - 1 cells beyond
 // the last frame's read position.
@@ -328,3 +350,4 @@ void runKernel(const KernelPiece& piece) {
 }
 
 #undef PEKT_KERNEL_INLINE
+#undef PEKT_OP
