@@ -274,53 +274,77 @@ void stagePiece(BlockRun& blockRun, DelayRingView& ringView, FadeTableView fade,
         }
     }
 
-    // The ramps, the two oscillators and the read position are independent serial chains: one
-    // loop lets them run side by side.
-    double m = run.mix;
-    double depth = run.depth;
-    double scale = run.depthScale;
-    double rate1 = run.rate1;
-    double rate2 = run.rate2;
-    double inc1 = run.inc1;
-    double inc2 = run.inc2;
+    // Read positions: base = read position + 1, wrapping once at most in a piece.
+    const std::int32_t r0 = ring.readPosition;
+    const std::int32_t beforeWrap = length - r0 < frames ? length - r0 : frames;
+    for (std::int32_t j = 0; j < beforeWrap; ++j) base[j] = r0 + 1 + j;
+    for (std::int32_t j = beforeWrap; j < frames; ++j) base[j] = r0 + 1 + j - length;
+    ring.readPosition = r0 + frames >= length ? r0 + frames - length : r0 + frames;
+
     double p1 = run.phase1;
     double p2 = run.phase2;
-    std::int32_t r = ring.readPosition;
-    for (std::int32_t j = 0; j < frames; ++j) {
-        if (run.mixRamps) m += run.mixStep;
-        if (run.rate1Ramps) {
-            rate1 += run.rate1Step;
-            inc1 = oscillatorIncrement(rate1, length);
-        }
-        if (run.depthRamps) {
-            depth += run.depthStep;
-            scale = depth * 14.0;
-        }
-        advanceOscillator(p1, inc1);
+    const bool anyRamp = run.mixRamps || run.depthRamps || run.rate1Ramps ||
+                         (run.fourVoices && run.rate2Ramps);
+    if (!anyRamp) {
+        for (std::int32_t j = 0; j < frames; ++j) mix[j] = run.mix;
+        for (std::int32_t j = 0; j < frames; ++j) depthScale[j] = run.depthScale;
+        const double inc1 = run.inc1;
+        const double inc2 = run.inc2;
         if (run.fourVoices) {
-            if (run.rate2Ramps) {
-                rate2 += run.rate2Step;
-                inc2 = oscillatorIncrement(rate2, length);
+            // Two independent serial chains in one loop, so they run side by side.
+            for (std::int32_t j = 0; j < frames; ++j) {
+                advanceOscillator(p1, inc1);
+                advanceOscillator(p2, inc2);
+                phase1[j] = p1;
+                phase2[j] = p2;
             }
-            advanceOscillator(p2, inc2);
+        } else {
+            for (std::int32_t j = 0; j < frames; ++j) {
+                advanceOscillator(p1, inc1);
+                phase1[j] = p1;
+            }
         }
-        mix[j] = m;
-        depthScale[j] = scale;
-        phase1[j] = p1;
-        phase2[j] = p2;
-        base[j] = r + 1;
-        if (++r == length) r = 0;
+    } else {
+        double m = run.mix;
+        double depth = run.depth;
+        double scale = run.depthScale;
+        double rate1 = run.rate1;
+        double rate2 = run.rate2;
+        double inc1 = run.inc1;
+        double inc2 = run.inc2;
+        for (std::int32_t j = 0; j < frames; ++j) {
+            if (run.mixRamps) m += run.mixStep;
+            if (run.rate1Ramps) {
+                rate1 += run.rate1Step;
+                inc1 = oscillatorIncrement(rate1, length);
+            }
+            if (run.depthRamps) {
+                depth += run.depthStep;
+                scale = depth * 14.0;
+            }
+            advanceOscillator(p1, inc1);
+            if (run.fourVoices) {
+                if (run.rate2Ramps) {
+                    rate2 += run.rate2Step;
+                    inc2 = oscillatorIncrement(rate2, length);
+                }
+                advanceOscillator(p2, inc2);
+            }
+            mix[j] = m;
+            depthScale[j] = scale;
+            phase1[j] = p1;
+            phase2[j] = p2;
+        }
+        run.mix = m;
+        run.depth = depth;
+        run.depthScale = scale;
+        run.rate1 = rate1;
+        run.rate2 = rate2;
+        run.inc1 = inc1;
+        run.inc2 = inc2;
     }
-    run.mix = m;
-    run.depth = depth;
-    run.depthScale = scale;
-    run.rate1 = rate1;
-    run.rate2 = rate2;
-    run.inc1 = inc1;
-    run.inc2 = inc2;
     run.phase1 = p1;
     run.phase2 = p2;
-    ring.readPosition = r;
 
     blockRun = run;
     ringView = ring;
