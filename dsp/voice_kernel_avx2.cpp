@@ -41,9 +41,6 @@ struct V {
     static constexpr int kLanes = 4;
 };
 
-constexpr int kStereoGroup = 2;
-constexpr int kMonoGroup = 2;
-
 #include "dsp/voice_kernel_body.h"
 
 }  // namespace

@@ -1,6 +1,6 @@
 // Body of the staged read-and-mix kernel, included once per instruction set inside that file's
 // anonymous namespace. The including file defines a vector type V (frames side by side in lanes,
-// with its operations V::Ops), the group sizes kStereoGroup and kMonoGroup and the macro PEKT_OP;
+// with its operations V::Ops) and the macro PEKT_OP;
 // the one-lane type S for the frames left over is defined here.
 //
 // Every quantity is formed by the same operations, in the same order and precision, as the
@@ -230,53 +230,6 @@ PEKT_KERNEL_INLINE void overFrames(std::int32_t frames, Step step) {
     for (; i < frames; ++i) step(S{}, i);
 }
 
-// G vectors of frames at once, their Horner chains interleaved step by step: one chain is a long
-// series of dependent operations, and the processor only overlaps chains it sees side by side.
-template <int G, bool Stereo, bool First, bool LeftHome>
-PEKT_KERNEL_INLINE void accumulateGroup(const PieceCoefficients& k, Work& work,
-                                        const VoiceWeights& w, std::int32_t i) {
-    using Ops = typename V::Ops;
-    using Vec = typename V::Vec;
-    constexpr int W = V::kLanes;
-    const std::int32_t* cells = work.cell + i;
-    bool together = true;
-    for (int g = 0; g < G; ++g) {
-        for (int lane = 1; lane < W; ++lane) together &= cells[g * W + lane] == cells[g * W] + lane;
-    }
-    if (!together) {
-        for (int g = 0; g < G; ++g) accumulateAt<V, Stereo, First, LeftHome>(k, work, w, i + g * W);
-        return;
-    }
-    constexpr int kRight = 6 * kCells;
-    const double* at[G];
-    Vec x[G];
-    Vec hL[G];
-    Vec hR[G];
-    for (int g = 0; g < G; ++g) {
-        at[g] = k.channel[0].y + cells[g * W];
-        x[g] = Ops::load(work.fraction + i + g * W);
-        hL[g] = Ops::add(Ops::load(at[g] + kC4), Ops::mul(x[g], Ops::load(at[g] + kC5)));
-        if constexpr (Stereo) {
-            hR[g] = Ops::add(Ops::load(at[g] + kRight + kC4),
-                             Ops::mul(x[g], Ops::load(at[g] + kRight + kC5)));
-        }
-    }
-    constexpr std::int32_t kSteps[3] = {kC3, kC2, kC1};
-    for (const std::int32_t c : kSteps) {
-        for (int g = 0; g < G; ++g) {
-            hL[g] = Ops::add(Ops::load(at[g] + c), Ops::mul(x[g], hL[g]));
-            if constexpr (Stereo) hR[g] = Ops::add(Ops::load(at[g] + kRight + c), Ops::mul(x[g], hR[g]));
-        }
-    }
-    for (int g = 0; g < G; ++g) {
-        const Vec halfX = Ops::mul(Ops::set(0.5), x[g]);
-        const Vec vL = Ops::add(Ops::load(at[g]), Ops::mul(halfX, hL[g]));
-        Vec vR{};
-        if constexpr (Stereo) vR = Ops::add(Ops::load(at[g] + kRight), Ops::mul(halfX, hR[g]));
-        addVoice<V, Stereo, First, LeftHome>(work, i + g * W, vL, vR, w);
-    }
-}
-
 // One voice: where it reads, then its reads and weights added onto the sums, each a pass of
 // short independent steps so consecutive vectors overlap.
 template <bool Stereo, bool Mirrored, bool First, bool LeftHome>
@@ -285,12 +238,9 @@ void voicePass(const KernelPiece& piece, const PieceCoefficients& k, Work& work,
     overFrames(piece.frames, [&](auto lanes, std::int32_t i) __attribute__((always_inline)) {
         placeAt<decltype(lanes), Mirrored>(piece, g, work, i);
     });
-    constexpr int G = Stereo ? kStereoGroup : kMonoGroup;
-    std::int32_t i = 0;
-    for (; i + G * V::kLanes <= piece.frames; i += G * V::kLanes) {
-        accumulateGroup<G, Stereo, First, LeftHome>(k, work, w, i);
-    }
-    for (; i < piece.frames; ++i) accumulateAt<S, Stereo, First, LeftHome>(k, work, w, i);
+    overFrames(piece.frames, [&](auto lanes, std::int32_t i) __attribute__((always_inline)) {
+        accumulateAt<decltype(lanes), Stereo, First, LeftHome>(k, work, w, i);
+    });
 }
 
 template <bool Stereo>
