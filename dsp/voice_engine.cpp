@@ -364,7 +364,9 @@ void renderStaged(BlockRun& run, DelayRingView& ring, FadeTableView fade,
         const std::int32_t frames =
             run.sampleFrames - begin < kKernelPiece ? run.sampleFrames - begin : kKernelPiece;
         const std::int32_t end = begin + frames;
+        // The kernel stages the cells of one piece with a single wrap at the ring's end.
         const bool staged =
+            length >= kKernelPiece + kTapReach + 1 &&
             writesAheadOfReads(ring.writePosition, ring.readPosition, length, frames) &&
             (!run.crossfade || writesAheadOfReads(run.oldIndex, ring.readPosition, length, frames));
         if (!staged) {
