@@ -206,7 +206,7 @@ std::vector<RenderCase> renderCases() {
     }
 
     // Every block size, including blocks the driver splits, and empty blocks.
-    for (int frames : {1, 7, 64, 512, 1024, 2048, 3000}) {
+    for (int frames : {1, 7, 64, 441, 512, 1024, 2048, 3000}) {
         std::vector<Step> steps{param(8, frames % 2 ? 1.0f : 0.0f)};
         const int blocks = frames == 1 ? 30000 : 60000 / frames + 4;
         Random r(frames);
@@ -302,6 +302,57 @@ TEST_P(RenderMatchesModel, BitForBit) { renderAndCompare(GetParam().steps); }
 
 INSTANTIATE_TEST_SUITE_P(Chorus, RenderMatchesModel, ::testing::ValuesIn(renderCases()),
                          [](const auto& info) { return info.param.name; });
+
+// Blocks of 441 frames at 44100 Hz: the write position (1323 at Delay 0.5) lands on 0 at a block's
+// end, so lastWritten is -1 and the next block must write plainly.
+TEST(ChorusSound, WritePositionZeroAtABlockEndIsNoJump) {
+    PluginInstance plugin;
+    ASSERT_TRUE(plugin);
+    plugin.start(44100.0f, 441);
+    std::vector<float> in(441, 0.25f), outL, outR;
+    bool sawMinusOne = false;
+    for (int b = 0; b < 100; ++b) {
+        plugin.processReplacing(in, in, outL, outR);
+        if (plugin.state().getMonoEngineState().lastWritten == -1) sawMinusOne = true;
+    }
+    EXPECT_TRUE(sawMinusOne);
+}
+
+// Two instances in one process: a Delay change on one crossfades only that one; each renders
+// exactly what its own model renders.
+TEST(ChorusSound, InstancesAreIndependent) {
+    PluginInstance first, second;
+    ASSERT_TRUE(first && second);
+    first.start(44100.0f, 256);
+    second.start(44100.0f, 256);
+    reference::Chorus firstModel, secondModel;
+    for (auto* p : {&first, &second}) p->setParameter(8, 1.0f);
+    firstModel.setParameter(8, 1.0f);
+    secondModel.setParameter(8, 1.0f);
+    Random input(5);
+    for (int b = 0; b < 40; ++b) {
+        if (b == 10 || b == 25) {
+            first.setParameter(2, b == 10 ? 0.9f : 0.2f);
+            firstModel.setParameter(2, b == 10 ? 0.9f : 0.2f);
+        }
+        std::vector<float> inL(256), inR(256);
+        for (int i = 0; i < 256; ++i) {
+            inL[i] = input.signal();
+            inR[i] = input.signal();
+        }
+        for (int which = 0; which < 2; ++which) {
+            PluginInstance& plugin = which ? second : first;
+            reference::Chorus& model = which ? secondModel : firstModel;
+            std::vector<float> outL, outR, expL(256), expR(256);
+            plugin.processReplacing(inL, inR, outL, outR);
+            model.process(inL.data(), inR.data(), expL.data(), expR.data(), 256);
+            for (int i = 0; i < 256; ++i) {
+                ASSERT_TRUE(sameBits(outL[i], expL[i]) && sameBits(outR[i], expR[i]))
+                    << "instance " << which << " block " << b << " frame " << i;
+            }
+        }
+    }
+}
 
 // Depth 0 and Spread 0: every voice reads the cell one past the read position, so each side gets
 // Mix x voices x its input delayed by the delay minus one sample.
