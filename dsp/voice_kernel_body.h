@@ -21,6 +21,10 @@ struct ScalarOps {
     PEKT_OP void storeCells(std::int32_t* cells, double offset, std::int32_t first) {
         *cells = first + static_cast<std::int32_t>(offset);
     }
+    PEKT_OP bool sameInEveryLane(double offset, std::int32_t& first) {
+        first = static_cast<std::int32_t>(offset);
+        return true;
+    }
     PEKT_OP void addToFloats(float* out, double v) { *out = static_cast<float>(*out + v); }
 };
 
@@ -51,6 +55,7 @@ struct Coefficients {
 
 // Both channels in one block of memory, so one base register reaches every coefficient.
 struct PieceCoefficients {
+    alignas(32) double before[4];  // read (never used) when cell 0 is formed with the others
     Coefficients channel[2];
 };
 
@@ -78,9 +83,10 @@ void formCoefficients(Coefficients& k, const float* channel, std::int32_t ringLe
     for (std::int32_t t = 0; t < beforeWrap; ++t) k.y[t] = channel[readStart + t];
     for (std::int32_t t = beforeWrap; t < cells; ++t) k.y[t] = channel[t - beforeWrap];
 
-    // Polynomial cells 1 .. frames + 28.
+    // Polynomial cells 1 .. frames + 28; cell 0 is formed too (from a sample before the array,
+    // never read) so that every vector store is aligned.
     const std::int32_t last = frames + kTapSpan - 4;
-    std::int32_t u = 1;
+    std::int32_t u = 0;
     for (; u + V::kLanes - 1 <= last; u += V::kLanes) formCoefficientsAt<V>(k, u);
     for (; u <= last; ++u) formCoefficientsAt<S>(k, u);
 }
@@ -92,46 +98,57 @@ PEKT_KERNEL_INLINE typename T::Vec shape(typename T::Vec phase) {
     return Ops::mul(Ops::set(2.0), Ops::mul(t, t));
 }
 
-// Per-piece working arrays, one entry per frame.
-struct Work {
-    alignas(32) double g1[kKernelPiece];
-    alignas(32) double g2[kKernelPiece];
-    alignas(32) double fraction[kKernelPiece];
-    alignas(32) double sumLeft[kKernelPiece];
-    alignas(32) double sumRight[kKernelPiece];
-    alignas(32) std::int32_t cell[kKernelPiece];
-};
-
-template <class T>
-PEKT_KERNEL_INLINE void shapesAt(const KernelPiece& piece, Work& work, std::int32_t i) {
-    using Ops = typename T::Ops;
-    Ops::store(work.g1 + i, shape<T>(Ops::load(piece.phase1 + i)));
-    if (piece.fourVoices) Ops::store(work.g2 + i, shape<T>(Ops::load(piece.phase2 + i)));
-}
-
-// Where one voice reads: the fraction, and the polynomial cell relative to the piece. Voices A
-// and C sit at g x depthScale beyond base, voices B and D at (2 - g) x depthScale.
-template <class T, bool Mirrored>
-PEKT_KERNEL_INLINE void placeAt(const KernelPiece& piece, const double* g, Work& work,
-                                std::int32_t i) {
-    using Ops = typename T::Ops;
-    const auto base = Ops::load(piece.base + i);
-    auto shapeValue = Ops::load(g + i);
-    if constexpr (Mirrored) shapeValue = Ops::sub(Ops::set(2.0), shapeValue);
-    const auto position = Ops::add(base, Ops::mul(shapeValue, Ops::load(piece.depthScale + i)));
-    const auto whole = Ops::truncate(position);
-    Ops::store(work.fraction + i, Ops::sub(position, whole));
-    // The offset beyond base is a whole number from 0 to 28; the cell is one past the first tap.
-    Ops::storeCells(work.cell + i, Ops::sub(whole, base), i + 1);
-}
-
-// The polynomial of a run of consecutive cells (the usual case: lane k reads cell u + k), or of
-// any cells.
 // Offsets from a channel's sample array to its coefficient arrays, so that every load of a tap
 // is one base register plus a constant.
 constexpr std::int32_t kC1 = kCells, kC2 = 2 * kCells, kC3 = 3 * kCells, kC4 = 4 * kCells,
                        kC5 = 5 * kCells;
 static_assert(sizeof(Coefficients) == 6 * kCells * sizeof(double));
+
+// The voices in the order the sums take them: A, C, D, B.
+enum Voice { kA, kC, kD, kB };
+
+// Where each voice reads, one entry per frame: the fraction, the polynomial cell relative to the
+// piece, and at the first frame of each group the cell of its first lane when lane k reads cell
+// u + k (the usual case), or -1.
+struct Work {
+    alignas(32) double fraction[4][kKernelPiece];
+    alignas(32) std::int32_t cell[4][kKernelPiece];
+    alignas(32) std::int32_t run[4][kKernelPiece];
+};
+
+// Voices A and C sit at g x depthScale beyond base, voices B and D at (2 - g) x depthScale.
+template <class T, bool Mirrored>
+PEKT_KERNEL_INLINE void placeVoice(Work& work, int voice, std::int32_t i, typename T::Vec base,
+                                   typename T::Vec g, typename T::Vec depthScale) {
+    using Ops = typename T::Ops;
+    const auto shapeValue = Mirrored ? Ops::sub(Ops::set(2.0), g) : g;
+    const auto position = Ops::add(base, Ops::mul(shapeValue, depthScale));
+    const auto whole = Ops::truncate(position);
+    Ops::store(work.fraction[voice] + i, Ops::sub(position, whole));
+    // The offset beyond base is a whole number from 0 to 28; the cell is one past the first tap.
+    const auto offset = Ops::sub(whole, base);
+    std::int32_t first;
+    const bool together = Ops::sameInEveryLane(offset, first);
+    work.run[voice][i] = together ? i + 1 + first : -1;
+    Ops::storeCells(work.cell[voice] + i, offset, i + 1);
+}
+
+// Every voice's read places for one group of frames: a pass of its own, so that the reads that
+// follow start from finished addresses instead of waiting on this arithmetic.
+template <class T, bool FourVoices>
+PEKT_KERNEL_INLINE void placeAt(const KernelPiece& piece, Work& work, std::int32_t i) {
+    using Ops = typename T::Ops;
+    const auto base = Ops::load(piece.base + i);
+    const auto depthScale = Ops::load(piece.depthScale + i);
+    const auto g1 = shape<T>(Ops::load(piece.phase1 + i));
+    placeVoice<T, false>(work, kA, i, base, g1, depthScale);
+    placeVoice<T, true>(work, kB, i, base, g1, depthScale);
+    if constexpr (FourVoices) {
+        const auto g2 = shape<T>(Ops::load(piece.phase2 + i));
+        placeVoice<T, false>(work, kC, i, base, g2, depthScale);
+        placeVoice<T, true>(work, kD, i, base, g2, depthScale);
+    }
+}
 
 template <class T>
 PEKT_KERNEL_INLINE typename T::Vec interpolateRun(const double* at, typename T::Vec x,
@@ -166,11 +183,28 @@ struct VoiceWeights {
 };
 
 template <class T, bool Stereo, bool First, bool LeftHome>
-PEKT_KERNEL_INLINE void addVoice(Work& work, std::int32_t i, typename T::Vec vL,
-                                 typename T::Vec vR, const VoiceWeights& w) {
+PEKT_KERNEL_INLINE void addVoice(const PieceCoefficients& k, const Work& work, int voice,
+                                 std::int32_t i, const VoiceWeights& w, typename T::Vec& left,
+                                 typename T::Vec& right) {
     using Ops = typename T::Ops;
-    typename T::Vec addLeft;
-    typename T::Vec addRight;
+    using Vec = typename T::Vec;
+    const Vec x = Ops::load(work.fraction[voice] + i);
+    const Vec halfX = Ops::mul(Ops::set(0.5), x);
+    const std::int32_t u = work.run[voice][i];
+    Vec vL;
+    Vec vR{};
+    if (u >= 0) {
+        const double* at = k.channel[0].y + u;
+        vL = interpolateRun<T>(at, x, halfX);
+        if constexpr (Stereo) vR = interpolateRun<T>(at + 6 * kCells, x, halfX);
+    } else {
+        const std::int32_t* cells = work.cell[voice] + i;
+        vL = interpolateCells<T>(k.channel[0], cells, x, halfX);
+        if constexpr (Stereo) vR = interpolateCells<T>(k.channel[1], cells, x, halfX);
+    }
+
+    Vec addLeft;
+    Vec addRight;
     if constexpr (!Stereo) {
         addLeft = Ops::mul(Ops::set(w.a), vL);
         addRight = Ops::mul(Ops::set(w.b), vL);
@@ -182,44 +216,41 @@ PEKT_KERNEL_INLINE void addVoice(Work& work, std::int32_t i, typename T::Vec vL,
         addRight = Ops::add(vR, Ops::mul(Ops::set(w.a), vL));
     }
     if constexpr (First) {
-        Ops::store(work.sumLeft + i, addLeft);
-        Ops::store(work.sumRight + i, addRight);
+        left = addLeft;
+        right = addRight;
     } else {
-        Ops::store(work.sumLeft + i, Ops::add(Ops::load(work.sumLeft + i), addLeft));
-        Ops::store(work.sumRight + i, Ops::add(Ops::load(work.sumRight + i), addRight));
+        left = Ops::add(left, addLeft);
+        right = Ops::add(right, addRight);
     }
 }
 
-template <class T, bool Stereo, bool First, bool LeftHome>
-PEKT_KERNEL_INLINE void accumulateAt(const PieceCoefficients& k, Work& work,
-                                     const VoiceWeights& w, std::int32_t i) {
+struct PieceWeights {
+    VoiceWeights a, b, c, d;
+};
+
+// Every voice of one group of frames, the sums held in registers from the first voice to the
+// output.
+template <class T, bool Stereo, bool FourVoices>
+PEKT_KERNEL_INLINE void accumulateAt(const KernelPiece& piece, const PieceCoefficients& k,
+                                     const Work& work, const PieceWeights& w, std::int32_t i) {
     using Ops = typename T::Ops;
     using Vec = typename T::Vec;
-    const std::int32_t* cells = work.cell + i;
-    const std::int32_t u = cells[0];
-    bool together = true;
-    for (int lane = 1; lane < T::kLanes; ++lane) together &= cells[lane] == u + lane;
-    const Vec x = Ops::load(work.fraction + i);
-    const Vec halfX = Ops::mul(Ops::set(0.5), x);
-    Vec vL;
-    Vec vR{};
-    if (together) {
-        const double* at = k.channel[0].y + u;
-        vL = interpolateRun<T>(at, x, halfX);
-        if constexpr (Stereo) vR = interpolateRun<T>(at + 6 * kCells, x, halfX);
-    } else {
-        vL = interpolateCells<T>(k.channel[0], cells, x, halfX);
-        if constexpr (Stereo) vR = interpolateCells<T>(k.channel[1], cells, x, halfX);
+    Vec left;
+    Vec right;
+    addVoice<T, Stereo, true, true>(k, work, kA, i, w.a, left, right);
+    if constexpr (FourVoices) {
+        addVoice<T, Stereo, false, true>(k, work, kC, i, w.c, left, right);
+        addVoice<T, Stereo, false, false>(k, work, kD, i, w.d, left, right);
     }
-    addVoice<T, Stereo, First, LeftHome>(work, i, vL, vR, w);
-}
+    addVoice<T, Stereo, false, false>(k, work, kB, i, w.b, left, right);
 
-template <class T>
-PEKT_KERNEL_INLINE void outputAt(const KernelPiece& piece, const Work& work, std::int32_t i) {
-    using Ops = typename T::Ops;
-    const auto mix = Ops::load(piece.mix + i);
-    Ops::addToFloats(piece.outLeft + i, Ops::mul(mix, Ops::load(work.sumLeft + i)));
-    Ops::addToFloats(piece.outRight + i, Ops::mul(mix, Ops::load(work.sumRight + i)));
+    const Vec mix = Ops::load(piece.mix + i);
+    Ops::addToFloats(piece.outLeft + i, Ops::mul(mix, left));
+    Ops::addToFloats(piece.outRight + i, Ops::mul(mix, right));
+    if (piece.sumLeft) {
+        Ops::store(piece.sumLeft + i, left);
+        Ops::store(piece.sumRight + i, right);
+    }
 }
 
 // Runs one step over the piece's frames: whole vectors, then the remaining frames one by one.
@@ -230,59 +261,32 @@ PEKT_KERNEL_INLINE void overFrames(std::int32_t frames, Step step) {
     for (; i < frames; ++i) step(S{}, i);
 }
 
-// One voice: where it reads, then its reads and weights added onto the sums, each a pass of
-// short independent steps so consecutive vectors overlap.
-template <bool Stereo, bool Mirrored, bool First, bool LeftHome>
-void voicePass(const KernelPiece& piece, const PieceCoefficients& k, Work& work, const double* g,
-               const VoiceWeights& w) {
-    overFrames(piece.frames, [&](auto lanes, std::int32_t i) __attribute__((always_inline)) {
-        placeAt<decltype(lanes), Mirrored>(piece, g, work, i);
-    });
-    overFrames(piece.frames, [&](auto lanes, std::int32_t i) __attribute__((always_inline)) {
-        accumulateAt<decltype(lanes), Stereo, First, LeftHome>(k, work, w, i);
-    });
-}
-
-template <bool Stereo>
+template <bool Stereo, bool FourVoices>
 void mixPiece(const KernelPiece& piece, const PieceCoefficients& k, Work& work) {
     const double s = piece.spread;
     const double halfS = s / 2.0;
-    VoiceWeights a, b, c, d;
+    PieceWeights w;
     if constexpr (Stereo) {
-        a = {s, 1.0 - s};
-        c = {halfS, 1.0 - halfS};
-        d = {halfS, 1.0 - halfS};
-        b = {s, 1.0 - s};
+        w.a = {s, 1.0 - s};
+        w.c = {halfS, 1.0 - halfS};
+        w.d = {halfS, 1.0 - halfS};
+        w.b = {s, 1.0 - s};
     } else {
         const double outer = 0.5 + s / 2.0;
         const double inner = 0.5 - s / 2.0;
         const double outerHalf = 0.5 + s / 4.0;
         const double innerHalf = 0.5 - s / 4.0;
-        a = {inner, outer};
-        c = {innerHalf, outerHalf};
-        d = {outerHalf, innerHalf};
-        b = {outer, inner};
+        w.a = {inner, outer};
+        w.c = {innerHalf, outerHalf};
+        w.d = {outerHalf, innerHalf};
+        w.b = {outer, inner};
     }
     overFrames(piece.frames, [&](auto lanes, std::int32_t i) __attribute__((always_inline)) {
-        shapesAt<decltype(lanes)>(piece, work, i);
+        placeAt<decltype(lanes), FourVoices>(piece, work, i);
     });
-    // Voices A and C have their home on the left, B and D on the right; the sums take A, C, D, B
-    // in this order.
-    voicePass<Stereo, false, true, true>(piece, k, work, work.g1, a);
-    if (piece.fourVoices) {
-        voicePass<Stereo, false, false, true>(piece, k, work, work.g2, c);
-        voicePass<Stereo, true, false, false>(piece, k, work, work.g2, d);
-    }
-    voicePass<Stereo, true, false, false>(piece, k, work, work.g1, b);
     overFrames(piece.frames, [&](auto lanes, std::int32_t i) __attribute__((always_inline)) {
-        outputAt<decltype(lanes)>(piece, work, i);
+        accumulateAt<decltype(lanes), Stereo, FourVoices>(piece, k, work, w, i);
     });
-    if (piece.sumLeft) {
-        for (std::int32_t i = 0; i < piece.frames; ++i) {
-            piece.sumLeft[i] = work.sumLeft[i];
-            piece.sumRight[i] = work.sumRight[i];
-        }
-    }
 }
 
 void runKernel(const KernelPiece& piece) {
@@ -293,9 +297,15 @@ void runKernel(const KernelPiece& piece) {
     if (piece.ringRight) {
         formCoefficients(k.channel[1], piece.ringRight, piece.ringLength, piece.readStart,
                          piece.frames);
-        mixPiece<true>(piece, k, work);
+        if (piece.fourVoices) {
+            mixPiece<true, true>(piece, k, work);
+        } else {
+            mixPiece<true, false>(piece, k, work);
+        }
+    } else if (piece.fourVoices) {
+        mixPiece<false, true>(piece, k, work);
     } else {
-        mixPiece<false>(piece, k, work);
+        mixPiece<false, false>(piece, k, work);
     }
 }
 

@@ -26,6 +26,11 @@ struct Sse2Ops {
                                             _mm_add_epi32(_mm_set1_epi32(first), _mm_set_epi32(0, 0, 1, 0)));
         _mm_storel_epi64(reinterpret_cast<__m128i*>(cells), whole);
     }
+    // Whether both lanes hold the same whole number; the first lane's value as an integer.
+    PEKT_OP bool sameInEveryLane(__m128d v, std::int32_t& first) {
+        first = _mm_cvttsd_si32(v);
+        return _mm_movemask_pd(_mm_cmpeq_pd(v, _mm_unpacklo_pd(v, v))) == 3;
+    }
     PEKT_OP void addToFloats(float* out, __m128d v) {
         const __m128 held = _mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double*>(out)));
         const __m128 sum = _mm_cvtpd_ps(_mm_add_pd(_mm_cvtps_pd(held), v));
