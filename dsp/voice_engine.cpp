@@ -146,10 +146,12 @@ inline void writeFrame(BlockRun& run, DelayRingView& ring, FadeTableView fade, s
 }
 
 // One sample at a time: the reference order, and the path for pieces where a later write of the
-// block could land on a cell an earlier frame reads.
-void renderCareful(BlockRun& blockRun, DelayRingView& ringView, FadeTableView fade,
-                   const float* const* inputs, float* const* outputs, std::int32_t begin,
-                   std::int32_t end, const VoiceSums* sums) {
+// block could land on a cell an earlier frame reads. Compiled once per input kind and voice count
+// so the per-sample loop carries no test of either.
+template <bool Stereo, bool FourVoices>
+void renderCarefulFor(BlockRun& blockRun, DelayRingView& ringView, FadeTableView fade,
+                      const float* const* inputs, float* const* outputs, std::int32_t begin,
+                      std::int32_t end, const VoiceSums* sums) {
     // Local copies stay in registers; the ring's float stores cannot disturb them.
     BlockRun run = blockRun;
     DelayRingView ring = ringView;
@@ -166,7 +168,7 @@ void renderCareful(BlockRun& blockRun, DelayRingView& ringView, FadeTableView fa
     for (std::int32_t i = begin; i < end; ++i) {
         advanceRampsBeforeWrite(run, length);
         const float inL = inputs[0][i];
-        const float inR = run.stereo ? inputs[1][i] : 0.0f;
+        const float inR = Stereo ? inputs[1][i] : 0.0f;
         writeFrame(run, ring, fade, i, inL, inR);
         advanceOscillator(run.phase1, run.inc1);
         const double g1 = oscillatorShape(run.phase1);
@@ -174,7 +176,7 @@ void renderCareful(BlockRun& blockRun, DelayRingView& ringView, FadeTableView fa
         double left;
         double right;
         const TapIndices a = splitTapPosition(length, base + g1 * run.depthScale);
-        if (run.stereo) {
+        if constexpr (Stereo) {
             const double aL = readTap(a, ring.left);
             const double aR = readTap(a, ring.right);
             left = aL + s * aR;
@@ -184,12 +186,12 @@ void renderCareful(BlockRun& blockRun, DelayRingView& ringView, FadeTableView fa
             left = monoInner * av;
             right = monoOuter * av;
         }
-        if (run.fourVoices) {
+        if constexpr (FourVoices) {
             advanceOscillator2(run, length);
             const double g2 = oscillatorShape(run.phase2);
             const TapIndices c = splitTapPosition(length, base + g2 * run.depthScale);
             const TapIndices d = splitTapPosition(length, base + (2.0 - g2) * run.depthScale);
-            if (run.stereo) {
+            if constexpr (Stereo) {
                 const double cL = readTap(c, ring.left);
                 const double cR = readTap(c, ring.right);
                 left += cL + halfS * cR;
@@ -208,7 +210,7 @@ void renderCareful(BlockRun& blockRun, DelayRingView& ringView, FadeTableView fa
             }
         }
         const TapIndices b = splitTapPosition(length, base + (2.0 - g1) * run.depthScale);
-        if (run.stereo) {
+        if constexpr (Stereo) {
             const double bL = readTap(b, ring.left);
             const double bR = readTap(b, ring.right);
             left += oneMinusS * bL;
@@ -230,6 +232,22 @@ void renderCareful(BlockRun& blockRun, DelayRingView& ringView, FadeTableView fa
     ringView = ring;
 }
 
+void renderCareful(BlockRun& run, DelayRingView& ring, FadeTableView fade,
+                   const float* const* inputs, float* const* outputs, std::int32_t begin,
+                   std::int32_t end, const VoiceSums* sums) {
+    if (run.stereo) {
+        if (run.fourVoices) {
+            renderCarefulFor<true, true>(run, ring, fade, inputs, outputs, begin, end, sums);
+        } else {
+            renderCarefulFor<true, false>(run, ring, fade, inputs, outputs, begin, end, sums);
+        }
+    } else if (run.fourVoices) {
+        renderCarefulFor<false, true>(run, ring, fade, inputs, outputs, begin, end, sums);
+    } else {
+        renderCarefulFor<false, false>(run, ring, fade, inputs, outputs, begin, end, sums);
+    }
+}
+
 // Staged pieces write their frames into the ring before any of them is read. That matches the
 // per-sample order only if no frame's write lands on a cell an earlier frame of the piece reads:
 // cells from 0 to kTapReach beyond the read position, measured from where each stream writes.
@@ -246,8 +264,8 @@ using KernelFunction = void (*)(const KernelPiece&);
 // Ramps, writes and oscillators of a staged piece, in their per-sample order; the reads follow in
 // the kernel. Local copies keep the running values in registers.
 void stagePiece(BlockRun& blockRun, DelayRingView& ringView, FadeTableView fade,
-                const float* const* inputs, std::int32_t begin, std::int32_t end, double* mix,
-                double* depthScale, double* phase1, double* phase2, double* base) {
+                const float* const* inputs, std::int32_t begin, std::int32_t end, bool steady,
+                double* mix, double* depthScale, double* phase1, double* phase2, double* base) {
     BlockRun run = blockRun;
     DelayRingView ring = ringView;
     const std::int32_t length = ring.length;
@@ -281,68 +299,51 @@ void stagePiece(BlockRun& blockRun, DelayRingView& ringView, FadeTableView fade,
     for (std::int32_t j = beforeWrap; j < frames; ++j) base[j] = r0 + 1 + j - length;
     ring.readPosition = r0 + frames >= length ? r0 + frames - length : r0 + frames;
 
+    // Steady pieces leave the oscillators to the kernel.
+    if (steady) {
+        blockRun = run;
+        ringView = ring;
+        return;
+    }
     double p1 = run.phase1;
     double p2 = run.phase2;
-    const bool anyRamp = run.mixRamps || run.depthRamps || run.rate1Ramps ||
-                         (run.fourVoices && run.rate2Ramps);
-    if (!anyRamp) {
-        for (std::int32_t j = 0; j < frames; ++j) mix[j] = run.mix;
-        for (std::int32_t j = 0; j < frames; ++j) depthScale[j] = run.depthScale;
-        const double inc1 = run.inc1;
-        const double inc2 = run.inc2;
+    double m = run.mix;
+    double depth = run.depth;
+    double scale = run.depthScale;
+    double rate1 = run.rate1;
+    double rate2 = run.rate2;
+    double inc1 = run.inc1;
+    double inc2 = run.inc2;
+    for (std::int32_t j = 0; j < frames; ++j) {
+        if (run.mixRamps) m += run.mixStep;
+        if (run.rate1Ramps) {
+            rate1 += run.rate1Step;
+            inc1 = oscillatorIncrement(rate1, length);
+        }
+        if (run.depthRamps) {
+            depth += run.depthStep;
+            scale = depth * 14.0;
+        }
+        advanceOscillator(p1, inc1);
         if (run.fourVoices) {
-            // Two independent serial chains in one loop, so they run side by side.
-            for (std::int32_t j = 0; j < frames; ++j) {
-                advanceOscillator(p1, inc1);
-                advanceOscillator(p2, inc2);
-                phase1[j] = p1;
-                phase2[j] = p2;
+            if (run.rate2Ramps) {
+                rate2 += run.rate2Step;
+                inc2 = oscillatorIncrement(rate2, length);
             }
-        } else {
-            for (std::int32_t j = 0; j < frames; ++j) {
-                advanceOscillator(p1, inc1);
-                phase1[j] = p1;
-            }
+            advanceOscillator(p2, inc2);
         }
-    } else {
-        double m = run.mix;
-        double depth = run.depth;
-        double scale = run.depthScale;
-        double rate1 = run.rate1;
-        double rate2 = run.rate2;
-        double inc1 = run.inc1;
-        double inc2 = run.inc2;
-        for (std::int32_t j = 0; j < frames; ++j) {
-            if (run.mixRamps) m += run.mixStep;
-            if (run.rate1Ramps) {
-                rate1 += run.rate1Step;
-                inc1 = oscillatorIncrement(rate1, length);
-            }
-            if (run.depthRamps) {
-                depth += run.depthStep;
-                scale = depth * 14.0;
-            }
-            advanceOscillator(p1, inc1);
-            if (run.fourVoices) {
-                if (run.rate2Ramps) {
-                    rate2 += run.rate2Step;
-                    inc2 = oscillatorIncrement(rate2, length);
-                }
-                advanceOscillator(p2, inc2);
-            }
-            mix[j] = m;
-            depthScale[j] = scale;
-            phase1[j] = p1;
-            phase2[j] = p2;
-        }
-        run.mix = m;
-        run.depth = depth;
-        run.depthScale = scale;
-        run.rate1 = rate1;
-        run.rate2 = rate2;
-        run.inc1 = inc1;
-        run.inc2 = inc2;
+        mix[j] = m;
+        depthScale[j] = scale;
+        phase1[j] = p1;
+        phase2[j] = p2;
     }
+    run.mix = m;
+    run.depth = depth;
+    run.depthScale = scale;
+    run.rate1 = rate1;
+    run.rate2 = rate2;
+    run.inc1 = inc1;
+    run.inc2 = inc2;
     run.phase1 = p1;
     run.phase2 = p2;
 
@@ -376,7 +377,11 @@ void renderStaged(BlockRun& run, DelayRingView& ring, FadeTableView fade,
         }
 
         const std::int32_t readStart = ring.readPosition;
-        stagePiece(run, ring, fade, inputs, begin, end, mix, depthScale, phase1, phase2, base);
+        const bool steady = !run.mixRamps && !run.depthRamps && !run.rate1Ramps &&
+                            !(run.fourVoices && run.rate2Ramps);
+        stagePiece(run, ring, fade, inputs, begin, end, steady, mix, depthScale, phase1, phase2,
+                   base);
+        double phases[2] = {run.phase1, run.phase2};
 
         KernelPiece piece{};
         piece.ringLeft = ring.left;
@@ -391,11 +396,21 @@ void renderStaged(BlockRun& run, DelayRingView& ring, FadeTableView fade,
         piece.base = base;
         piece.spread = run.spread;
         piece.fourVoices = run.fourVoices;
+        piece.steady = steady;
+        piece.steadyMix = run.mix;
+        piece.steadyDepthScale = run.depthScale;
+        piece.inc1 = run.inc1;
+        piece.inc2 = run.inc2;
+        piece.phases = phases;
         piece.outLeft = outputs[0] + begin;
         piece.outRight = outputs[1] + begin;
         piece.sumLeft = sums ? sums->left + begin : nullptr;
         piece.sumRight = sums ? sums->right + begin : nullptr;
         kernel(piece);
+        if (steady) {
+            run.phase1 = phases[0];
+            run.phase2 = phases[1];
+        }
         begin = end;
     }
 }

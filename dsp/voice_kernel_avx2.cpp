@@ -35,6 +35,9 @@ struct Avx2Ops {
         const __m256d lane0 = _mm256_permute4x64_pd(v, 0);
         return _mm256_movemask_pd(_mm256_cmp_pd(v, lane0, _CMP_EQ_OQ)) == 0xF;
     }
+    PEKT_OP __m256d fromLanes(const double* lanes) {
+        return _mm256_set_pd(lanes[3], lanes[2], lanes[1], lanes[0]);
+    }
     PEKT_OP void addToFloats(float* out, __m256d v) {
         const __m256d held = _mm256_cvtps_pd(_mm_loadu_ps(out));
         _mm_storeu_ps(out, _mm256_cvtpd_ps(_mm256_add_pd(held, v)));

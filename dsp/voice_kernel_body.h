@@ -26,6 +26,7 @@ struct ScalarOps {
         return true;
     }
     PEKT_OP void addToFloats(float* out, double v) { *out = static_cast<float>(*out + v); }
+    PEKT_OP double fromLanes(const double* lanes) { return lanes[0]; }
 };
 
 struct S {
@@ -133,18 +134,40 @@ PEKT_KERNEL_INLINE void placeVoice(Work& work, int voice, std::int32_t i, typena
     Ops::storeCells(work.cell[voice] + i, offset, i + 1);
 }
 
+// The next kLanes phases of one oscillator, stepped one frame at a time in registers.
+template <class T>
+PEKT_KERNEL_INLINE typename T::Vec stepOscillator(double& phase, double increment) {
+    double lanes[T::kLanes];
+    for (int lane = 0; lane < T::kLanes; ++lane) {
+        phase += increment;
+        if (phase >= 1.0) phase -= 2.0;
+        lanes[lane] = phase;
+    }
+    return T::Ops::fromLanes(lanes);
+}
+
 // Every voice's read places for one group of frames: a pass of its own, so that the reads that
 // follow start from finished addresses instead of waiting on this arithmetic.
-template <class T, bool FourVoices>
-PEKT_KERNEL_INLINE void placeAt(const KernelPiece& piece, Work& work, std::int32_t i) {
+template <class T, bool FourVoices, bool Steady>
+PEKT_KERNEL_INLINE void placeAt(const KernelPiece& piece, Work& work, std::int32_t i,
+                                double& phase1, double& phase2) {
     using Ops = typename T::Ops;
     const auto base = Ops::load(piece.base + i);
-    const auto depthScale = Ops::load(piece.depthScale + i);
-    const auto g1 = shape<T>(Ops::load(piece.phase1 + i));
+    typename T::Vec depthScale, p1, p2;
+    if constexpr (Steady) {
+        depthScale = Ops::set(piece.steadyDepthScale);
+        p1 = stepOscillator<T>(phase1, piece.inc1);
+        if constexpr (FourVoices) p2 = stepOscillator<T>(phase2, piece.inc2);
+    } else {
+        depthScale = Ops::load(piece.depthScale + i);
+        p1 = Ops::load(piece.phase1 + i);
+        if constexpr (FourVoices) p2 = Ops::load(piece.phase2 + i);
+    }
+    const auto g1 = shape<T>(p1);
     placeVoice<T, false>(work, kA, i, base, g1, depthScale);
     placeVoice<T, true>(work, kB, i, base, g1, depthScale);
     if constexpr (FourVoices) {
-        const auto g2 = shape<T>(Ops::load(piece.phase2 + i));
+        const auto g2 = shape<T>(p2);
         placeVoice<T, false>(work, kC, i, base, g2, depthScale);
         placeVoice<T, true>(work, kD, i, base, g2, depthScale);
     }
@@ -244,7 +267,7 @@ PEKT_KERNEL_INLINE void accumulateAt(const KernelPiece& piece, const PieceCoeffi
     }
     addVoice<T, Stereo, false, false>(k, work, kB, i, w.b, left, right);
 
-    const Vec mix = Ops::load(piece.mix + i);
+    const Vec mix = piece.steady ? Ops::set(piece.steadyMix) : Ops::load(piece.mix + i);
     Ops::addToFloats(piece.outLeft + i, Ops::mul(mix, left));
     Ops::addToFloats(piece.outRight + i, Ops::mul(mix, right));
     if (piece.sumLeft) {
@@ -281,9 +304,20 @@ void mixPiece(const KernelPiece& piece, const PieceCoefficients& k, Work& work) 
         w.d = {outerHalf, innerHalf};
         w.b = {outer, inner};
     }
-    overFrames(piece.frames, [&](auto lanes, std::int32_t i) __attribute__((always_inline)) {
-        placeAt<decltype(lanes), FourVoices>(piece, work, i);
-    });
+    if (piece.steady) {
+        double phase1 = piece.phases[0];
+        double phase2 = piece.phases[1];
+        overFrames(piece.frames, [&](auto lanes, std::int32_t i) __attribute__((always_inline)) {
+            placeAt<decltype(lanes), FourVoices, true>(piece, work, i, phase1, phase2);
+        });
+        piece.phases[0] = phase1;
+        piece.phases[1] = phase2;
+    } else {
+        double unused1 = 0.0, unused2 = 0.0;
+        overFrames(piece.frames, [&](auto lanes, std::int32_t i) __attribute__((always_inline)) {
+            placeAt<decltype(lanes), FourVoices, false>(piece, work, i, unused1, unused2);
+        });
+    }
     overFrames(piece.frames, [&](auto lanes, std::int32_t i) __attribute__((always_inline)) {
         accumulateAt<decltype(lanes), Stereo, FourVoices>(piece, k, work, w, i);
     });

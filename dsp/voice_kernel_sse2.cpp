@@ -31,6 +31,7 @@ struct Sse2Ops {
         first = _mm_cvttsd_si32(v);
         return _mm_movemask_pd(_mm_cmpeq_pd(v, _mm_unpacklo_pd(v, v))) == 3;
     }
+    PEKT_OP __m128d fromLanes(const double* lanes) { return _mm_set_pd(lanes[1], lanes[0]); }
     PEKT_OP void addToFloats(float* out, __m128d v) {
         const __m128 held = _mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double*>(out)));
         const __m128 sum = _mm_cvtpd_ps(_mm_add_pd(_mm_cvtps_pd(held), v));
