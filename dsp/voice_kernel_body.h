@@ -196,26 +196,20 @@ PEKT_KERNEL_INLINE typename T::Vec interpolateCells(const Coefficients& k,
     return Ops::add(Ops::gather(k.y, cells), Ops::mul(halfX, h));
 }
 
-// How one voice enters the sums. Stereo input: a voice whose home is the left side adds
-// v_L + a x v_R to the left and b x v_R to the right; one whose home is the right adds b x v_L to
-// the left and v_R + a x v_L to the right. Mono input: a x v to the left, b x v to the right.
-// Voice A starts the sums; the others add onto them.
+// The two weights of one voice; addVoice says how they apply.
 struct VoiceWeights {
     double a;
     double b;
 };
 
-template <class T, bool Stereo, bool First, bool LeftHome>
-PEKT_KERNEL_INLINE void addVoice(const PieceCoefficients& k, const Work& work, int voice,
-                                 std::int32_t i, const VoiceWeights& w, typename T::Vec& left,
-                                 typename T::Vec& right) {
+// One voice's reads of both channels (the right one with stereo input only).
+template <class T, bool Stereo>
+PEKT_KERNEL_INLINE void readVoice(const PieceCoefficients& k, const Work& work, int voice,
+                                  std::int32_t i, typename T::Vec& vL, typename T::Vec& vR) {
     using Ops = typename T::Ops;
-    using Vec = typename T::Vec;
-    const Vec x = Ops::load(work.fraction[voice] + i);
-    const Vec halfX = Ops::mul(Ops::set(0.5), x);
+    const auto x = Ops::load(work.fraction[voice] + i);
+    const auto halfX = Ops::mul(Ops::set(0.5), x);
     const std::int32_t u = work.run[voice][i];
-    Vec vL;
-    Vec vR{};
     if (u >= 0) {
         const double* at = k.channel[0].y + u;
         vL = interpolateRun<T>(at, x, halfX);
@@ -225,7 +219,58 @@ PEKT_KERNEL_INLINE void addVoice(const PieceCoefficients& k, const Work& work, i
         vL = interpolateCells<T>(k.channel[0], cells, x, halfX);
         if constexpr (Stereo) vR = interpolateCells<T>(k.channel[1], cells, x, halfX);
     }
+}
 
+// Every voice's reads when each reads a run of consecutive cells: the Horner chains of all
+// voices and channels advance side by side, one step at a time, so the processor always has
+// independent work at hand instead of one nine-deep chain after another.
+template <class T, bool Stereo, int Voices>
+PEKT_KERNEL_INLINE void readVoicesTogether(const PieceCoefficients& k, const Work& work,
+                                           const int (&voices)[Voices], const std::int32_t (&u)[Voices],
+                                           std::int32_t i, typename T::Vec (&vL)[Voices],
+                                           typename T::Vec (&vR)[Voices]) {
+    using Ops = typename T::Ops;
+    using Vec = typename T::Vec;
+    constexpr int kChannels = Stereo ? 2 : 1;
+    constexpr int kChains = Voices * kChannels;
+    Vec x[Voices];
+    const double* at[kChains];
+    Vec h[kChains];
+#pragma GCC unroll 8
+    for (int v = 0; v < Voices; ++v) {
+        x[v] = Ops::load(work.fraction[voices[v]] + i);
+#pragma GCC unroll 2
+        for (int c = 0; c < kChannels; ++c) at[v * kChannels + c] = k.channel[0].y + u[v] + c * 6 * kCells;
+    }
+#pragma GCC unroll 8
+    for (int c = 0; c < kChains; ++c) {
+        h[c] = Ops::add(Ops::load(at[c] + kC4), Ops::mul(x[c / kChannels], Ops::load(at[c] + kC5)));
+    }
+#pragma GCC unroll 8
+    for (int c = 0; c < kChains; ++c) h[c] = Ops::add(Ops::load(at[c] + kC3), Ops::mul(x[c / kChannels], h[c]));
+#pragma GCC unroll 8
+    for (int c = 0; c < kChains; ++c) h[c] = Ops::add(Ops::load(at[c] + kC2), Ops::mul(x[c / kChannels], h[c]));
+#pragma GCC unroll 8
+    for (int c = 0; c < kChains; ++c) h[c] = Ops::add(Ops::load(at[c] + kC1), Ops::mul(x[c / kChannels], h[c]));
+#pragma GCC unroll 8
+    for (int v = 0; v < Voices; ++v) {
+        const Vec halfX = Ops::mul(Ops::set(0.5), x[v]);
+        vL[v] = Ops::add(Ops::load(at[v * kChannels]), Ops::mul(halfX, h[v * kChannels]));
+        if constexpr (Stereo) {
+            vR[v] = Ops::add(Ops::load(at[v * kChannels + 1]), Ops::mul(halfX, h[v * kChannels + 1]));
+        }
+    }
+}
+
+// How one voice enters the sums. Stereo input: a voice whose home is the left side adds
+// v_L + a x v_R to the left and b x v_R to the right; one whose home is the right adds b x v_L to
+// the left and v_R + a x v_L to the right. Mono input: a x v to the left, b x v to the right.
+// Voice A starts the sums; the others add onto them.
+template <class T, bool Stereo, bool First, bool LeftHome>
+PEKT_KERNEL_INLINE void addVoice(typename T::Vec vL, typename T::Vec vR, const VoiceWeights& w,
+                                 typename T::Vec& left, typename T::Vec& right) {
+    using Ops = typename T::Ops;
+    using Vec = typename T::Vec;
     Vec addLeft;
     Vec addRight;
     if constexpr (!Stereo) {
@@ -252,20 +297,39 @@ struct PieceWeights {
 };
 
 // Every voice of one group of frames, the sums held in registers from the first voice to the
-// output.
+// output. The sums take the voices in the order A, C, D, B.
 template <class T, bool Stereo, bool FourVoices>
-PEKT_KERNEL_INLINE void accumulateAt(const KernelPiece& piece, const PieceCoefficients& k,
-                                     const Work& work, const PieceWeights& w, std::int32_t i) {
+PEKT_KERNEL_INLINE void accumulateAt(const PieceCoefficients& k, const Work& work,
+                                     const KernelPiece& piece, const PieceWeights& w,
+                                     std::int32_t i) {
     using Ops = typename T::Ops;
     using Vec = typename T::Vec;
+    constexpr int kVoices = FourVoices ? 4 : 2;
+    constexpr int order[4] = {kA, FourVoices ? kC : kB, kD, kB};
+    int voices[kVoices];
+    std::int32_t u[kVoices];
+    bool together = true;
+    for (int v = 0; v < kVoices; ++v) {
+        voices[v] = order[v];
+        u[v] = work.run[order[v]][i];
+        together &= u[v] >= 0;
+    }
+    Vec vL[kVoices];
+    Vec vR[kVoices];  // with mono input only the left reads are formed and used
+    if (together) {
+        readVoicesTogether<T, Stereo, kVoices>(k, work, voices, u, i, vL, vR);
+    } else {
+        for (int v = 0; v < kVoices; ++v) readVoice<T, Stereo>(k, work, voices[v], i, vL[v], vR[v]);
+    }
+
     Vec left;
     Vec right;
-    addVoice<T, Stereo, true, true>(k, work, kA, i, w.a, left, right);
+    addVoice<T, Stereo, true, true>(vL[0], vR[0], w.a, left, right);
     if constexpr (FourVoices) {
-        addVoice<T, Stereo, false, true>(k, work, kC, i, w.c, left, right);
-        addVoice<T, Stereo, false, false>(k, work, kD, i, w.d, left, right);
+        addVoice<T, Stereo, false, true>(vL[1], vR[1], w.c, left, right);
+        addVoice<T, Stereo, false, false>(vL[2], vR[2], w.d, left, right);
     }
-    addVoice<T, Stereo, false, false>(k, work, kB, i, w.b, left, right);
+    addVoice<T, Stereo, false, false>(vL[kVoices - 1], vR[kVoices - 1], w.b, left, right);
 
     const Vec mix = piece.steady ? Ops::set(piece.steadyMix) : Ops::load(piece.mix + i);
     Ops::addToFloats(piece.outLeft + i, Ops::mul(mix, left));
@@ -319,7 +383,7 @@ void mixPiece(const KernelPiece& piece, const PieceCoefficients& k, Work& work) 
         });
     }
     overFrames(piece.frames, [&](auto lanes, std::int32_t i) __attribute__((always_inline)) {
-        accumulateAt<decltype(lanes), Stereo, FourVoices>(piece, k, work, w, i);
+        accumulateAt<decltype(lanes), Stereo, FourVoices>(k, work, piece, w, i);
     });
 }
 
