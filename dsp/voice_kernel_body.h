@@ -60,6 +60,16 @@ struct PieceCoefficients {
     Coefficients channel[2];
 };
 
+// The constant 2 in a register the compiler cannot see into. Doubling by multiplication gives the
+// same bits as the addition x + x the compiler would otherwise turn it into, but keeps the work on
+// the multipliers: the adders are the busier units in every pass.
+template <class T>
+PEKT_KERNEL_INLINE typename T::Vec opaqueTwo() {
+    auto two = T::Ops::set(2.0);
+    asm("" : "+x"(two));
+    return two;
+}
+
 template <class T>
 PEKT_KERNEL_INLINE void formCoefficientsAt(Coefficients& k, std::int32_t u) {
     using Ops = typename T::Ops;
@@ -70,10 +80,10 @@ PEKT_KERNEL_INLINE void formCoefficientsAt(Coefficients& k, std::int32_t u) {
     const auto d1 = Ops::sub(y1, y0);
     const auto d2 = Ops::sub(y2, yMinus1);
     Ops::store(k.c1 + u, Ops::sub(y1, yMinus1));
-    Ops::store(k.c2 + u, Ops::add(Ops::sub(yMinus1, Ops::mul(Ops::set(2.0), y0)), y1));
+    Ops::store(k.c2 + u, Ops::add(Ops::sub(yMinus1, Ops::mul(opaqueTwo<T>(), y0)), y1));
     Ops::store(k.c3 + u, Ops::sub(Ops::mul(Ops::set(9.0), d1), Ops::mul(Ops::set(3.0), d2)));
     Ops::store(k.c4 + u, Ops::sub(Ops::mul(Ops::set(5.0), d2), Ops::mul(Ops::set(15.0), d1)));
-    Ops::store(k.c5 + u, Ops::sub(Ops::mul(Ops::set(6.0), d1), Ops::mul(Ops::set(2.0), d2)));
+    Ops::store(k.c5 + u, Ops::sub(Ops::mul(Ops::set(6.0), d1), Ops::mul(opaqueTwo<T>(), d2)));
 }
 
 void formCoefficients(Coefficients& k, const float* channel, std::int32_t ringLength,
@@ -96,7 +106,7 @@ template <class T>
 PEKT_KERNEL_INLINE typename T::Vec shape(typename T::Vec phase) {
     using Ops = typename T::Ops;
     const auto t = Ops::sub(Ops::mul(phase, phase), Ops::set(1.0));
-    return Ops::mul(Ops::set(2.0), Ops::mul(t, t));
+    return Ops::mul(opaqueTwo<T>(), Ops::mul(t, t));
 }
 
 // Offsets from a channel's sample array to its coefficient arrays, so that every load of a tap
@@ -131,7 +141,7 @@ PEKT_KERNEL_INLINE void placeVoice(Work& work, int voice, std::int32_t i, typena
     std::int32_t first;
     const bool together = Ops::sameInEveryLane(offset, first);
     work.run[voice][i] = together ? i + 1 + first : -1;
-    Ops::storeCells(work.cell[voice] + i, offset, i + 1);
+    if (!together) Ops::storeCells(work.cell[voice] + i, offset, i + 1);
 }
 
 // The next kLanes phases of one oscillator, stepped one frame at a time in registers.
