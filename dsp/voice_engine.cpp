@@ -3,6 +3,7 @@
 #include <atomic>
 
 #include "dsp/quintic_interpolation.h"
+#include "dsp/quintic_pair.h"
 #include "dsp/unit_range.h"
 #include "dsp/voice_kernel.h"
 
@@ -173,50 +174,45 @@ void renderCarefulFor(BlockRun& blockRun, DelayRingView& ringView, FadeTableView
         advanceOscillator(run.phase1, run.inc1);
         const double g1 = oscillatorShape(run.phase1);
         const double base = ring.readPosition + 1;
+        const TapIndices a = splitTapPosition(length, base + g1 * run.depthScale);
+        const TapIndices b = splitTapPosition(length, base + (2.0 - g1) * run.depthScale);
+        // The sums take the voices in the order A, C, D, B.
         double left;
         double right;
-        const TapIndices a = splitTapPosition(length, base + g1 * run.depthScale);
         if constexpr (Stereo) {
-            const double aL = readTap(a, ring.left);
-            const double aR = readTap(a, ring.right);
+            const auto [aL, aR] = readTapPair(a, ring.left, a, ring.right);
             left = aL + s * aR;
             right = oneMinusS * aR;
-        } else {
-            const double av = readTap(a, ring.left);
-            left = monoInner * av;
-            right = monoOuter * av;
-        }
-        if constexpr (FourVoices) {
-            advanceOscillator2(run, length);
-            const double g2 = oscillatorShape(run.phase2);
-            const TapIndices c = splitTapPosition(length, base + g2 * run.depthScale);
-            const TapIndices d = splitTapPosition(length, base + (2.0 - g2) * run.depthScale);
-            if constexpr (Stereo) {
-                const double cL = readTap(c, ring.left);
-                const double cR = readTap(c, ring.right);
+            if constexpr (FourVoices) {
+                advanceOscillator2(run, length);
+                const double g2 = oscillatorShape(run.phase2);
+                const TapIndices c = splitTapPosition(length, base + g2 * run.depthScale);
+                const TapIndices d = splitTapPosition(length, base + (2.0 - g2) * run.depthScale);
+                const auto [cL, cR] = readTapPair(c, ring.left, c, ring.right);
                 left += cL + halfS * cR;
                 right += oneMinusHalfS * cR;
-                const double dL = readTap(d, ring.left);
-                const double dR = readTap(d, ring.right);
+                const auto [dL, dR] = readTapPair(d, ring.left, d, ring.right);
                 left += oneMinusHalfS * dL;
                 right += dR + halfS * dL;
-            } else {
-                const double cv = readTap(c, ring.left);
-                left += monoInnerHalf * cv;
-                right += monoOuterHalf * cv;
-                const double dv = readTap(d, ring.left);
-                left += monoOuterHalf * dv;
-                right += monoInnerHalf * dv;
             }
-        }
-        const TapIndices b = splitTapPosition(length, base + (2.0 - g1) * run.depthScale);
-        if constexpr (Stereo) {
-            const double bL = readTap(b, ring.left);
-            const double bR = readTap(b, ring.right);
+            const auto [bL, bR] = readTapPair(b, ring.left, b, ring.right);
             left += oneMinusS * bL;
             right += bR + s * bL;
         } else {
-            const double bv = readTap(b, ring.left);
+            const auto [av, bv] = readTapPair(a, ring.left, b, ring.left);
+            left = monoInner * av;
+            right = monoOuter * av;
+            if constexpr (FourVoices) {
+                advanceOscillator2(run, length);
+                const double g2 = oscillatorShape(run.phase2);
+                const TapIndices c = splitTapPosition(length, base + g2 * run.depthScale);
+                const TapIndices d = splitTapPosition(length, base + (2.0 - g2) * run.depthScale);
+                const auto [cv, dv] = readTapPair(c, ring.left, d, ring.left);
+                left += monoInnerHalf * cv;
+                right += monoOuterHalf * cv;
+                left += monoOuterHalf * dv;
+                right += monoInnerHalf * dv;
+            }
             left += monoOuter * bv;
             right += monoInner * bv;
         }
