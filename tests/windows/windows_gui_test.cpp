@@ -202,7 +202,7 @@ void dragsFollowTheButtonsAndModifiers() {
         {"plain", 0, false, {45, 31}, 0.5f},                    // 100 pixels up of 200
         {"shift", MK_SHIFT, false, {45, 31}, 100.0f / 300.0f},  // fine: 300 pixels
         {"alt", 0, true, {27, 113}, 1.0f / 3.0f},               // circular: 45 degrees left of the top
-        {"dragged outside", 0, false, {45, -69}, 1.0f},         // captured: negative positions
+        {"dragged outside", 0, false, {-5, -19}, 0.5f},         // captured: negative positions
     };
     for (const Case& c : cases) {
         Fixture f;
