@@ -1,0 +1,14 @@
+// --editor-png: a picture of the plug-in's editor as it looks with the current values.
+#pragma once
+
+#include <string>
+
+class LoadedPlugin;
+
+// False until the editor can be drawn without a screen; the command line then refuses the
+// option before it loads or renders anything.
+extern const bool kEditorSnapshotAvailable;
+
+// Opens the editor through the dispatcher (size from effEditGetRect), lets it draw, writes the
+// pixels as a PNG and closes it again. Throws ToolError on failure.
+void writeEditorPng(LoadedPlugin& plugin, const std::string& path);
