@@ -60,7 +60,7 @@ sf_count_t renderAudio(LoadedPlugin& plugin, SNDFILE* input, int inputChannels, 
             throw ToolError(std::string("cannot write the output: ") + sf_strerror(output));
         }
         done += got;
-        if (progress && !progress(done)) throw ToolError("interrupted; no output written");
+        if (progress && !progress(done)) throw ToolError("interrupted; no output written", kExitInterrupted);
     }
     if (sf_error(input) != SF_ERR_NO_ERROR) {
         throw ToolError(std::string("cannot read the input: ") + sf_strerror(input));
