@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace {
 
@@ -59,10 +60,14 @@ std::string formatProgressLine(double fraction, double doneSeconds, double total
     char numbers[96];
     std::snprintf(numbers, sizeof numbers, "%4d%%  %.1f s of %.1f s",
                   static_cast<int>(std::floor(fraction * 100.0)), doneSeconds, totalSeconds);
-    const std::string tail = std::string("  ") + numbers;
-    const int barWidth = std::min(50, width - static_cast<int>(tail.size()) - 2);
+    const int barWidth = std::min(50, width - static_cast<int>(std::strlen(numbers)) - 4);
     if (barWidth < 4) return std::string(numbers).substr(0, static_cast<std::size_t>(std::max(width, 0)));
     const int filled = static_cast<int>(std::floor(fraction * barWidth));
-    return "[" + std::string(static_cast<std::size_t>(filled), '#') +
-           std::string(static_cast<std::size_t>(barWidth - filled), '.') + "]" + tail;
+    // Built by appending: g++ 12 warns falsely (-Wrestrict) on "literal" + std::string.
+    std::string line = "[";
+    line.append(static_cast<std::size_t>(filled), '#');
+    line.append(static_cast<std::size_t>(barWidth - filled), '.');
+    line += "]  ";
+    line += numbers;
+    return line;
 }
