@@ -259,6 +259,7 @@ TEST_F(RenderTool, ErrorsExitNonZeroWithOneClearLineAndTouchNothing) {
     const std::string inputBytes = readText(input);
     std::ofstream(dir / "notes.wav") << "not audio\n";
     std::ofstream(dir / "notes.so") << "not a library\n";
+    writeAudio(dir / "three.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 3, testSignal(3, 100));
     fs::create_directory(dir / "folder");
     fs::create_symlink(input, dir / "link.wav");
     fs::create_hard_link(input, dir / "hardlink.wav");
@@ -274,6 +275,7 @@ TEST_F(RenderTool, ErrorsExitNonZeroWithOneClearLineAndTouchNothing) {
         {"missing input", {d + "/missing.wav", out}, 1, "cannot read '" },
         {"input not audio", {d + "/notes.wav", out}, 1, "as audio"},
         {"input is a folder", {d + "/folder", out}, 1, "it is a folder"},
+        {"input with three channels", {d + "/three.wav", out}, 1, "INPUT has 3 channels"},
         {"output into a missing folder", {in, d + "/none/out.wav"}, 1, "cannot write"},
         {"output is a folder", {in, d + "/folder"}, 1, "it is a folder"},
         {"unknown parameter name", {"--set", "Wobble=0.5", in, out}, 2, "unknown parameter 'Wobble'"},

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <vector>
@@ -14,8 +15,8 @@ namespace {
 
 using PluginEntry = AEffect* (*)(audioMasterCallback);
 
-// The one instance this process hosts; the callback can reach it through the record's user
-// field only once the entry point has returned.
+// What the callback answers. This program hosts one instance, which already asks the host
+// questions inside its entry point, before the host could tie anything to its record.
 HostAnswers hostAnswers;
 
 VstIntPtr hostCallback(AEffect*, VstInt32 opcode, VstInt32, VstIntPtr, void*, float) {
