@@ -82,7 +82,8 @@ Audio readAudio(const fs::path& path) {
 class RenderTool : public ::testing::Test {
 protected:
     void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "pektchorus-render-test-XXXXXX").string();
+        std::string pattern =
+            (fs::temp_directory_path() / "pektchorus-render-test-XXXXXX").string();
         ASSERT_NE(mkdtemp(pattern.data()), nullptr);
         dir = pattern;
     }
@@ -93,8 +94,10 @@ protected:
         const fs::path outPath = dir / "stdout.txt", errPath = dir / "stderr.txt";
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                         0644);
+        posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                         0644);
         std::vector<std::string> words{PEKTCHORUS_RENDER_TOOL};
         words.insert(words.end(), arguments.begin(), arguments.end());
         std::vector<char*> argv;
@@ -124,7 +127,8 @@ protected:
 
     std::vector<std::string> filesInDir() const {
         std::vector<std::string> names;
-        for (const auto& entry : fs::directory_iterator(dir)) names.push_back(entry.path().filename().string());
+        for (const auto& entry : fs::directory_iterator(dir))
+            names.push_back(entry.path().filename().string());
         std::sort(names.begin(), names.end());
         return names;
     }
@@ -144,7 +148,8 @@ TEST_F(RenderTool, BypassWritesTheInputBitForBit) {
         int expectedFormat;  // float where the format holds it, else the input's samples
     };
     const Case cases[] = {
-        {"stereo float WAV", ".wav", SF_FORMAT_WAV | SF_FORMAT_FLOAT, 2, 512, SF_FORMAT_WAV | SF_FORMAT_FLOAT},
+        {"stereo float WAV", ".wav", SF_FORMAT_WAV | SF_FORMAT_FLOAT, 2, 512,
+         SF_FORMAT_WAV | SF_FORMAT_FLOAT},
         {"mono 16-bit WAV, blocks of 100", ".wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 1, 100,
          SF_FORMAT_WAV | SF_FORMAT_FLOAT},
         {"stereo 24-bit FLAC, one long block", ".flac", SF_FORMAT_FLAC | SF_FORMAT_PCM_24, 2, 8192,
@@ -158,7 +163,8 @@ TEST_F(RenderTool, BypassWritesTheInputBitForBit) {
         const fs::path output = dir / (std::string("out") + c.extension);
         writeAudio(input, c.inputFormat, c.channels, testSignal(c.channels, 3000));
 
-        const ToolRun run = render({"--set", "Bypass=1", "--block", std::to_string(c.block), input, output});
+        const ToolRun run =
+            render({"--set", "Bypass=1", "--block", std::to_string(c.block), input, output});
         ASSERT_EQ(run.exitCode, 0) << run.err;
         EXPECT_EQ(run.err, "");
 
@@ -208,7 +214,8 @@ TEST_F(RenderTool, ChorusChangesTheSoundAndStaysFinite) {
         bool finite = true;
         for (std::size_t i = 0; i < out.samples.size(); ++i) {
             finite = finite && std::isfinite(out.samples[i]);
-            difference = std::max(difference, static_cast<double>(std::fabs(out.samples[i] - in.samples[i])));
+            difference = std::max(difference,
+                                  static_cast<double>(std::fabs(out.samples[i] - in.samples[i])));
         }
         EXPECT_TRUE(finite);
         EXPECT_GT(difference, 0.01);
@@ -272,13 +279,14 @@ TEST_F(RenderTool, ErrorsExitNonZeroWithOneClearLineAndTouchNothing) {
         const char* message;
     };
     const Case cases[] = {
-        {"missing input", {d + "/missing.wav", out}, 1, "cannot read '" },
+        {"missing input", {d + "/missing.wav", out}, 1, "cannot read '"},
         {"input not audio", {d + "/notes.wav", out}, 1, "as audio"},
         {"input is a folder", {d + "/folder", out}, 1, "it is a folder"},
         {"input with three channels", {d + "/three.wav", out}, 1, "INPUT has 3 channels"},
         {"output into a missing folder", {in, d + "/none/out.wav"}, 1, "cannot write"},
         {"output is a folder", {in, d + "/folder"}, 1, "it is a folder"},
-        {"unknown parameter name", {"--set", "Wobble=0.5", in, out}, 2, "unknown parameter 'Wobble'"},
+        {"unknown parameter name", {"--set", "Wobble=0.5", in, out}, 2,
+         "unknown parameter 'Wobble'"},
         {"unknown parameter index", {"--set", "9=1", in, out}, 2, "unknown parameter index 9"},
         {"value above 1", {"--set", "Mix=1.5", in, out}, 2, "outside 0..1"},
         {"value below 0", {"--set", "Mix=-0.1", in, out}, 2, "outside 0..1"},
@@ -290,12 +298,15 @@ TEST_F(RenderTool, ErrorsExitNonZeroWithOneClearLineAndTouchNothing) {
         {"no output named", {in}, 2, "missing OUTPUT"},
         {"plug-in file missing", {"--plugin", d + "/none.so", in, out}, 1, "cannot load plug-in"},
         {"plug-in not a library", {"--plugin", d + "/notes.so", in, out}, 1, "cannot load plug-in"},
-        {"plug-in makes no instance", {"--plugin", PEKTCHORUS_NULL_PLUGIN, in, out}, 1, "made no instance"},
+        {"plug-in makes no instance", {"--plugin", PEKTCHORUS_NULL_PLUGIN, in, out}, 1,
+         "made no instance"},
         {"output is the input", {in, in}, 2, "is the input file"},
-        {"output is the input, spelt differently", {in, d + "/folder/../in.wav"}, 2, "is the input file"},
+        {"output is the input, spelt differently", {in, d + "/folder/../in.wav"}, 2,
+         "is the input file"},
         {"output is a link to the input", {in, d + "/link.wav"}, 2, "is the input file"},
         {"output is a hard link of the input", {in, d + "/hardlink.wav"}, 2, "is the input file"},
-        {"editor picture", {"--editor-png", d + "/editor.png", in, out}, 2, "not available in this build"},
+        {"editor picture", {"--editor-png", d + "/editor.png", in, out}, 2,
+         "not available in this build"},
     };
     const std::vector<std::string> filesBefore = filesInDir();
     for (const Case& c : cases) {

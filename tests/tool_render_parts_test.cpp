@@ -108,6 +108,7 @@ TEST(ProgressBar, LineFitsTheTerminalAndShowsTheShareDone) {
     const std::string line = formatProgressLine(0.5, 1.5, 3.0, 79);
     EXPECT_LE(line.size(), 79u);
     EXPECT_NE(line.find("50%  1.5 s of 3.0 s"), std::string::npos) << line;
-    EXPECT_EQ(std::count(line.begin(), line.end(), '#'), std::count(line.begin(), line.end(), '.') - 2);
+    EXPECT_EQ(std::count(line.begin(), line.end(), '#'),
+              std::count(line.begin(), line.end(), '.') - 2);
     EXPECT_LE(formatProgressLine(1.0, 3.0, 3.0, 12).size(), 12u);
 }

@@ -33,7 +33,8 @@ int majorFormatForAlias(const std::string& extension) {
 std::string extensionOfMajorFormat(int major) {
     SF_FORMAT_INFO info{};
     info.format = major;
-    if (sf_command(nullptr, SFC_GET_FORMAT_INFO, &info, sizeof info) != 0 || !info.extension) return "";
+    if (sf_command(nullptr, SFC_GET_FORMAT_INFO, &info, sizeof info) != 0 || !info.extension)
+        return "";
     return info.extension;
 }
 
@@ -60,7 +61,9 @@ bool canWrite(int format, int channels, int sampleRate) {
     return sf_format_check(&info) != 0;
 }
 
-std::string systemError() { return std::strerror(errno); }
+std::string systemError() {
+    return std::strerror(errno);
+}
 
 }  // namespace
 
@@ -68,7 +71,8 @@ std::string systemError() { return std::strerror(errno); }
 
 SoundFile SoundFile::openForReading(const std::string& path) {
     struct stat status {};
-    if (stat(path.c_str(), &status) != 0) throw ToolError("cannot read '" + path + "': " + systemError());
+    if (stat(path.c_str(), &status) != 0)
+        throw ToolError("cannot read '" + path + "': " + systemError());
     if (S_ISDIR(status.st_mode)) throw ToolError("cannot read '" + path + "': it is a folder");
     SF_INFO info{};
     SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
@@ -131,7 +135,9 @@ OutputSoundFile::OutputSoundFile(const std::string& path, int format, int channe
     sf_command(file, SFC_SET_CLIPPING, nullptr, SF_TRUE);
 }
 
-OutputSoundFile::~OutputSoundFile() { discard(); }
+OutputSoundFile::~OutputSoundFile() {
+    discard();
+}
 
 void OutputSoundFile::commit() {
     const int closeError = sf_close(file);
@@ -160,7 +166,8 @@ void OutputSoundFile::discard() {
 
 // ---- format and identity
 
-int chooseOutputFormat(int inputFormat, int channels, int sampleRate, const std::string& outputPath) {
+int chooseOutputFormat(int inputFormat, int channels, int sampleRate,
+                       const std::string& outputPath) {
     const int inputMajor = inputFormat & SF_FORMAT_TYPEMASK;
     const int inputSubtype = inputFormat & SF_FORMAT_SUBMASK;
 
@@ -183,7 +190,8 @@ int chooseOutputFormat(int inputFormat, int channels, int sampleRate, const std:
 }
 
 void refuseToOverwriteInput(const std::string& inputPath, const std::string& outputPath) {
-    struct stat input {}, output {};
+    struct stat input {
+    }, output{};
     if (stat(inputPath.c_str(), &input) != 0 || stat(outputPath.c_str(), &output) != 0) return;
     if (input.st_dev == output.st_dev && input.st_ino == output.st_ino) {
         throw UsageError("OUTPUT '" + outputPath + "' is the input file; it is never overwritten");

@@ -46,7 +46,8 @@ private:
 // The output's libsndfile format: the major format named by the output's extension when
 // libsndfile can write it, else the input's; 32-bit float samples where that format holds
 // them, else the input's sample format or the nearest one it takes; WAV float as a last resort.
-int chooseOutputFormat(int inputFormat, int channels, int sampleRate, const std::string& outputPath);
+int chooseOutputFormat(int inputFormat, int channels, int sampleRate,
+                       const std::string& outputPath);
 
 // Throws UsageError when the output names the input file, through whatever path: same device
 // and inode, so links and "dir/../file" spellings are caught too.

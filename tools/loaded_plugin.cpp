@@ -42,7 +42,8 @@ std::unique_ptr<LoadedPlugin> LoadedPlugin::load(const std::string& path) {
     void* library = dlopen(absolute.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!library) {
         const char* reason = dlerror();
-        throw ToolError("cannot load plug-in '" + path + "': " + (reason ? reason : "unknown reason"));
+        throw ToolError("cannot load plug-in '" + path +
+                        "': " + (reason ? reason : "unknown reason"));
     }
     auto entry = reinterpret_cast<PluginEntry>(dlsym(library, "VSTPluginMain"));
     if (!entry) entry = reinterpret_cast<PluginEntry>(dlsym(library, "main"));
@@ -74,7 +75,8 @@ LoadedPlugin::~LoadedPlugin() {
     dlclose(library);
 }
 
-VstIntPtr LoadedPlugin::dispatch(VstInt32 opcode, VstInt32 index, VstIntPtr value, void* ptr, float opt) {
+VstIntPtr LoadedPlugin::dispatch(VstInt32 opcode, VstInt32 index, VstIntPtr value, void* ptr,
+                                 float opt) {
     return record->dispatcher(record, opcode, index, value, ptr, opt);
 }
 
@@ -107,6 +109,8 @@ void LoadedPlugin::switchOff() {
 std::string defaultPluginPath() {
     std::error_code error;
     const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", error);
-    if (error) throw ToolError("cannot find where this program lives: " + error.message() + "; use --plugin PATH");
+    if (error)
+        throw ToolError("cannot find where this program lives: " + error.message() +
+                        "; use --plugin PATH");
     return (program.parent_path() / "PektChorus.so").string();
 }

@@ -9,7 +9,9 @@
 
 namespace {
 
-std::string quoted(const std::string& text) { return "\"" + text + "\""; }
+std::string quoted(const std::string& text) {
+    return "\"" + text + "\"";
+}
 
 // "PkCh" for an identifier of four printable characters, else only the number.
 std::string uniqueIdText(VstInt32 id) {
@@ -44,7 +46,8 @@ std::string pinFlagsText(VstInt32 flags) {
     return text;
 }
 
-void printPins(std::FILE* stream, LoadedPlugin& plugin, const char* title, VstInt32 count, VstInt32 opcode) {
+void printPins(std::FILE* stream, LoadedPlugin& plugin, const char* title, VstInt32 count,
+               VstInt32 opcode) {
     std::fprintf(stream, "%s %d\n", title, static_cast<int>(count));
     for (VstInt32 index = 0; index < count; ++index) {
         VstPinProperties pin{};
@@ -65,18 +68,22 @@ void printPluginInfo(std::FILE* stream, LoadedPlugin& plugin) {
     std::fprintf(stream, "plug-in     %s\n", plugin.path().c_str());
     std::fprintf(stream, "effect      \"%s\"\n", plugin.text(effGetEffectName).c_str());
     std::fprintf(stream, "product     \"%s\"\n", plugin.text(effGetProductString).c_str());
-    std::fprintf(stream, "vendor      \"%s\", version %ld\n", plugin.text(effGetVendorString).c_str(),
+    std::fprintf(stream, "vendor      \"%s\", version %ld\n",
+                 plugin.text(effGetVendorString).c_str(),
                  static_cast<long>(plugin.dispatch(effGetVendorVersion)));
     std::fprintf(stream, "unique id   %s\n", uniqueIdText(effect->uniqueID).c_str());
-    std::fprintf(stream, "category    %ld%s\n", static_cast<long>(plugin.dispatch(effGetPlugCategory)),
-                 plugin.dispatch(effGetPlugCategory) == kPlugCategEffect ? " (effect)" : "");
-    std::fprintf(stream, "VST version %ld, record version %d\n", static_cast<long>(plugin.dispatch(effGetVstVersion)),
+    const VstIntPtr category = plugin.dispatch(effGetPlugCategory);
+    std::fprintf(stream, "category    %ld%s\n", static_cast<long>(category),
+                 category == kPlugCategEffect ? " (effect)" : "");
+    std::fprintf(stream, "VST version %ld, record version %d\n",
+                 static_cast<long>(plugin.dispatch(effGetVstVersion)),
                  static_cast<int>(effect->version));
     std::fprintf(stream, "flags       %s\n", flagsText(effect->flags).c_str());
     if (effect->flags & effFlagsHasEditor) {
         ERect* rect = nullptr;
         if (plugin.dispatch(effEditGetRect, 0, 0, &rect) && rect) {
-            std::fprintf(stream, "editor      %d x %d\n", rect->right - rect->left, rect->bottom - rect->top);
+            std::fprintf(stream, "editor      %d x %d\n", rect->right - rect->left,
+                         rect->bottom - rect->top);
         }
     }
     printPins(stream, plugin, "inputs ", effect->numInputs, effGetInputProperties);
@@ -93,8 +100,9 @@ void printPluginInfo(std::FILE* stream, LoadedPlugin& plugin) {
     }
 
     const auto current = static_cast<VstInt32>(plugin.dispatch(effGetProgram));
-    std::fprintf(stream, "programs    %d, current %d \"%s\"\n", static_cast<int>(effect->numPrograms),
-                 static_cast<int>(current), plugin.text(effGetProgramName).c_str());
+    std::fprintf(stream, "programs    %d, current %d \"%s\"\n",
+                 static_cast<int>(effect->numPrograms), static_cast<int>(current),
+                 plugin.text(effGetProgramName).c_str());
     for (VstInt32 index = 0; index < effect->numPrograms; ++index) {
         std::vector<char> name(512, '\0');
         const bool answered = plugin.dispatch(effGetProgramNameIndexed, index, 0, name.data()) != 0;

@@ -37,10 +37,11 @@ void ProgressBar::update(long long framesDone) {
     lastFrames = framesDone;
     const auto now = Clock::now();
     if (now - startTime < kQuietStart || (shown && now - lastDraw < kRedrawInterval)) return;
-    const double fraction = std::clamp(static_cast<double>(framesDone) / static_cast<double>(totalFrames), 0.0, 1.0);
-    const std::string line = formatProgressLine(fraction, static_cast<double>(framesDone) / sampleRate,
-                                                static_cast<double>(totalFrames) / sampleRate,
-                                                terminalWidth(stream) - 1);
+    const double fraction =
+        std::clamp(static_cast<double>(framesDone) / static_cast<double>(totalFrames), 0.0, 1.0);
+    const std::string line = formatProgressLine(
+        fraction, static_cast<double>(framesDone) / sampleRate,
+        static_cast<double>(totalFrames) / sampleRate, terminalWidth(stream) - 1);
     std::fprintf(stream, "\r%s", line.c_str());
     std::fflush(stream);
     shown = true;
@@ -56,12 +57,14 @@ void ProgressBar::finish() {
     shown = false;
 }
 
-std::string formatProgressLine(double fraction, double doneSeconds, double totalSeconds, int width) {
+std::string formatProgressLine(double fraction, double doneSeconds, double totalSeconds,
+                               int width) {
     char numbers[96];
     std::snprintf(numbers, sizeof numbers, "%4d%%  %.1f s of %.1f s",
                   static_cast<int>(std::floor(fraction * 100.0)), doneSeconds, totalSeconds);
     const int barWidth = std::min(50, width - static_cast<int>(std::strlen(numbers)) - 4);
-    if (barWidth < 4) return std::string(numbers).substr(0, static_cast<std::size_t>(std::max(width, 0)));
+    if (barWidth < 4)
+        return std::string(numbers).substr(0, static_cast<std::size_t>(std::max(width, 0)));
     const int filled = static_cast<int>(std::floor(fraction * barWidth));
     // Built by appending: g++ 12 warns falsely (-Wrestrict) on "literal" + std::string.
     std::string line = "[";

@@ -17,8 +17,9 @@ void checkChannels(const LoadedPlugin& plugin, int fileChannels) {
         throw ToolError("the plug-in does not offer processReplacing");
     }
     if (fileChannels != 1 && fileChannels != effect->numInputs) {
-        throw ToolError("INPUT has " + std::to_string(fileChannels) + " channels; the plug-in takes " +
-                        std::to_string(effect->numInputs) + " (or a mono file)");
+        throw ToolError("INPUT has " + std::to_string(fileChannels) +
+                        " channels; the plug-in takes " + std::to_string(effect->numInputs) +
+                        " (or a mono file)");
     }
 }
 
@@ -40,7 +41,8 @@ sf_count_t renderAudio(LoadedPlugin& plugin, SNDFILE* input, int inputChannels, 
 
     sf_count_t done = 0;
     for (;;) {
-        const sf_count_t got = sf_readf_float(input, interleavedIn.data(), static_cast<sf_count_t>(block));
+        const sf_count_t got =
+            sf_readf_float(input, interleavedIn.data(), static_cast<sf_count_t>(block));
         if (got <= 0) break;
         const auto frames = static_cast<std::size_t>(got);
         for (std::size_t pin = 0; pin < inputs; ++pin) {
@@ -52,15 +54,18 @@ sf_count_t renderAudio(LoadedPlugin& plugin, SNDFILE* input, int inputChannels, 
         // Silence first, so a plug-in that leaves an output untouched writes silence, not the
         // previous block.
         for (auto& buffer : outBuffers) std::fill(buffer.begin(), buffer.end(), 0.0f);
-        effect->processReplacing(effect, inPointers.data(), outPointers.data(), static_cast<VstInt32>(got));
+        effect->processReplacing(effect, inPointers.data(), outPointers.data(),
+                                 static_cast<VstInt32>(got));
         for (std::size_t pin = 0; pin < outputs; ++pin) {
-            for (std::size_t i = 0; i < frames; ++i) interleavedOut[i * outputs + pin] = outBuffers[pin][i];
+            for (std::size_t i = 0; i < frames; ++i)
+                interleavedOut[i * outputs + pin] = outBuffers[pin][i];
         }
         if (sf_writef_float(output, interleavedOut.data(), got) != got) {
             throw ToolError(std::string("cannot write the output: ") + sf_strerror(output));
         }
         done += got;
-        if (progress && !progress(done)) throw ToolError("interrupted; no output written", kExitInterrupted);
+        if (progress && !progress(done))
+            throw ToolError("interrupted; no output written", kExitInterrupted);
     }
     if (sf_error(input) != SF_ERR_NO_ERROR) {
         throw ToolError(std::string("cannot read the input: ") + sf_strerror(input));

@@ -21,7 +21,9 @@ namespace {
 // Set by Ctrl-C; the render stops after the current block and removes its unfinished output.
 volatile std::sig_atomic_t stopRequested = 0;
 
-void requestStop(int) { stopRequested = 1; }
+void requestStop(int) {
+    stopRequested = 1;
+}
 
 int run(const std::vector<std::string>& arguments) {
     const RenderOptions options = parseRenderArguments(arguments);
@@ -40,7 +42,8 @@ int run(const std::vector<std::string>& arguments) {
         refuseToOverwriteInput(options.input, options.output);
     }
 
-    auto plugin = LoadedPlugin::load(options.pluginPath.empty() ? defaultPluginPath() : options.pluginPath);
+    auto plugin =
+        LoadedPlugin::load(options.pluginPath.empty() ? defaultPluginPath() : options.pluginPath);
     const float sampleRate = input ? static_cast<float>(input->info().samplerate) : 44100.0f;
     plugin->prepare(sampleRate, options.blockSize);
     applyProgramAndSettings(*plugin, options);
@@ -55,7 +58,8 @@ int run(const std::vector<std::string>& arguments) {
     const SF_INFO& inputInfo = input->info();
     checkChannels(*plugin, inputInfo.channels);
     const int outputChannels = plugin->effect()->numOutputs;
-    const int outputFormat = chooseOutputFormat(inputInfo.format, outputChannels, inputInfo.samplerate, options.output);
+    const int outputFormat =
+        chooseOutputFormat(inputInfo.format, outputChannels, inputInfo.samplerate, options.output);
     OutputSoundFile output(options.output, outputFormat, outputChannels, inputInfo.samplerate);
 
     std::signal(SIGINT, requestStop);

@@ -13,7 +13,8 @@ int parseInteger(std::string_view text, std::string_view option) {
     const char* end = text.data() + text.size();
     const auto [stop, error] = std::from_chars(text.data(), end, value);
     if (text.empty() || error != std::errc() || stop != end) {
-        throw UsageError(std::string(option) + " needs a whole number, not '" + std::string(text) + "'");
+        throw UsageError(std::string(option) + " needs a whole number, not '" + std::string(text) +
+                         "'");
     }
     return value;
 }
@@ -31,7 +32,8 @@ ParameterSetting parseSetting(std::string_view text) {
     const char* end = number.data() + number.size();
     const auto [stop, error] = std::from_chars(number.data(), end, value);
     if (number.empty() || error != std::errc() || stop != end || !std::isfinite(value)) {
-        throw UsageError("--set " + std::string(key) + ": '" + std::string(number) + "' is not a number");
+        throw UsageError("--set " + std::string(key) + ": '" + std::string(number) +
+                         "' is not a number");
     }
     if (value < 0.0 || value > 1.0) {
         throw UsageError("--set " + std::string(key) + ": value " + std::string(number) +
@@ -69,7 +71,8 @@ RenderOptions parseRenderArguments(const std::vector<std::string>& arguments) {
         // Options with a value take it as the next argument or after '='.
         std::string name = argument;
         std::optional<std::string> value;
-        if (const auto equals = argument.find('='); argument.starts_with("--") && equals != std::string::npos) {
+        if (const auto equals = argument.find('=');
+            argument.starts_with("--") && equals != std::string::npos) {
             name = argument.substr(0, equals);
             value = argument.substr(equals + 1);
         }

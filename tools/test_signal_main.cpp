@@ -26,17 +26,18 @@ const std::vector<Chord> kProgression = {
     {{43, 50, 55, 59, 62, 67}},
 };
 
-constexpr double kStrumGap = 0.028;     // seconds between strings of one strum
-constexpr double kDamping = 0.9965;     // loss per pass of the loop, sets the ring time
-constexpr double kReleaseTime = 0.03;   // fade when the next chord stops a string
-constexpr float kPeak = 0.5f;           // -6 dBFS, headroom for the wet signal
+constexpr double kStrumGap = 0.028;    // seconds between strings of one strum
+constexpr double kDamping = 0.9965;    // loss per pass of the loop, sets the ring time
+constexpr double kReleaseTime = 0.03;  // fade when the next chord stops a string
+constexpr float kPeak = 0.5f;          // -6 dBFS, headroom for the wet signal
 
 // Deterministic noise, so every run writes the same file.
 class Noise {
 public:
     float next() {
         state = state * 6364136223846793005ULL + 1442695040888963407ULL;
-        return static_cast<float>(static_cast<double>(state >> 40) / static_cast<double>(1ULL << 24) * 2.0 - 1.0);
+        return static_cast<float>(
+            static_cast<double>(state >> 40) / static_cast<double>(1ULL << 24) * 2.0 - 1.0);
     }
 
 private:
@@ -45,7 +46,8 @@ private:
 
 void pluck(std::vector<float>& left, std::vector<float>& right, std::size_t start, std::size_t stop,
            double frequency, float pan, int rate, Noise& noise) {
-    const auto period = std::max<std::size_t>(2, static_cast<std::size_t>(std::lround(rate / frequency)));
+    const auto period =
+        std::max<std::size_t>(2, static_cast<std::size_t>(std::lround(rate / frequency)));
     std::vector<float> loop(period);
     float previous = 0.0f;
     for (float& cell : loop) {  // a gently low-passed burst: a pick, not a hammer
@@ -60,7 +62,9 @@ void pluck(std::vector<float>& left, std::vector<float>& right, std::size_t star
         const std::size_t here = i % period;
         const float sample = loop[here];
         loop[here] = static_cast<float>(kDamping * 0.5 * (sample + loop[(here + 1) % period]));
-        const float fade = stop - frame < release ? static_cast<float>(stop - frame) / static_cast<float>(release) : 1.0f;
+        const float fade = stop - frame < release
+                               ? static_cast<float>(stop - frame) / static_cast<float>(release)
+                               : 1.0f;
         left[frame] += sample * fade * gainLeft;
         right[frame] += sample * fade * gainRight;
     }
@@ -73,7 +77,8 @@ bool parseNumber(std::string_view text, double& value) {
 
 int usage(const char* problem) {
     if (problem) std::fprintf(stderr, "pektchorus-testsignal: %s\n", problem);
-    std::fputs("usage: pektchorus-testsignal [--seconds S] [--rate HZ] OUTPUT.wav\n", problem ? stderr : stdout);
+    std::fputs("usage: pektchorus-testsignal [--seconds S] [--rate HZ] OUTPUT.wav\n",
+               problem ? stderr : stdout);
     return problem ? 2 : 0;
 }
 
@@ -97,7 +102,8 @@ int main(int argc, char** argv) {
         }
     }
     if (path.empty()) return usage("missing OUTPUT");
-    if (seconds <= 0.0 || seconds > 600.0) return usage("--seconds must be above 0 and at most 600");
+    if (seconds <= 0.0 || seconds > 600.0)
+        return usage("--seconds must be above 0 and at most 600");
     if (rateValue < 8000.0 || rateValue > 384000.0) return usage("--rate must be 8000 to 384000");
 
     const int rate = static_cast<int>(rateValue);
@@ -108,17 +114,22 @@ int main(int argc, char** argv) {
     for (std::size_t c = 0; c < kProgression.size(); ++c) {
         const Chord& chord = kProgression[c];
         const auto barStart = static_cast<std::size_t>(static_cast<double>(c) * bar * rate);
-        const auto barEnd = c + 1 == kProgression.size() ? frames : static_cast<std::size_t>(static_cast<double>(c + 1) * bar * rate);
+        const auto barEnd = c + 1 == kProgression.size()
+                                ? frames
+                                : static_cast<std::size_t>(static_cast<double>(c + 1) * bar * rate);
         for (std::size_t s = 0; s < chord.notes.size(); ++s) {
             const double frequency = 440.0 * std::pow(2.0, (chord.notes[s] - 69) / 12.0);
-            const float pan = 0.25f + 0.5f * static_cast<float>(s) / static_cast<float>(chord.notes.size() - 1);
-            const auto start = barStart + static_cast<std::size_t>(static_cast<double>(s) * kStrumGap * rate);
+            const float pan =
+                0.25f + 0.5f * static_cast<float>(s) / static_cast<float>(chord.notes.size() - 1);
+            const auto start =
+                barStart + static_cast<std::size_t>(static_cast<double>(s) * kStrumGap * rate);
             pluck(left, right, start, barEnd, frequency, pan, rate, noise);
         }
     }
 
     float peak = 0.0f;
-    for (std::size_t i = 0; i < frames; ++i) peak = std::max({peak, std::fabs(left[i]), std::fabs(right[i])});
+    for (std::size_t i = 0; i < frames; ++i)
+        peak = std::max({peak, std::fabs(left[i]), std::fabs(right[i])});
     const float gain = peak > 0.0f ? kPeak / peak : 1.0f;
     std::vector<float> interleaved(2 * frames);
     for (std::size_t i = 0; i < frames; ++i) {
@@ -132,7 +143,8 @@ int main(int argc, char** argv) {
     info.format = SF_FORMAT_WAV | SF_FORMAT_FLOAT;
     SNDFILE* file = sf_open(path.c_str(), SFM_WRITE, &info);
     if (!file) {
-        std::fprintf(stderr, "pektchorus-testsignal: cannot write '%s': %s\n", path.c_str(), sf_strerror(nullptr));
+        std::fprintf(stderr, "pektchorus-testsignal: cannot write '%s': %s\n", path.c_str(),
+                     sf_strerror(nullptr));
         return 1;
     }
     const auto written = sf_writef_float(file, interleaved.data(), static_cast<sf_count_t>(frames));
