@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 #include <sstream>
@@ -261,6 +262,22 @@ TEST_F(RenderTool, InfoListsParametersInOrderAndPrograms) {
 
 // ---- errors
 
+TEST_F(RenderTool, EditorPictureIsTheWholeWindowWithTheValuesSet) {
+    const fs::path png = dir / "editor.png";
+    const ToolRun run = render({"--set", "Voices=0", "--editor-png", png.string()});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    std::ifstream file(png, std::ios::binary);
+    std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(file)), {});
+    ASSERT_GT(bytes.size(), 24u);
+    const unsigned char signature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+    EXPECT_TRUE(std::equal(signature, signature + 8, bytes.begin()));
+    auto bigEndian = [&](std::size_t at) {
+        return (bytes[at] << 24) | (bytes[at + 1] << 16) | (bytes[at + 2] << 8) | bytes[at + 3];
+    };
+    EXPECT_EQ(bigEndian(16), 340);  // IHDR width
+    EXPECT_EQ(bigEndian(20), 200);  // IHDR height
+}
+
 TEST_F(RenderTool, ErrorsExitNonZeroWithOneClearLineAndTouchNothing) {
     const fs::path input = makeInput(1000);
     const std::string inputBytes = readText(input);
@@ -305,8 +322,8 @@ TEST_F(RenderTool, ErrorsExitNonZeroWithOneClearLineAndTouchNothing) {
          "is the input file"},
         {"output is a link to the input", {in, d + "/link.wav"}, 2, "is the input file"},
         {"output is a hard link of the input", {in, d + "/hardlink.wav"}, 2, "is the input file"},
-        {"editor picture", {"--editor-png", d + "/editor.png", in, out}, 2,
-         "not available in this build"},
+        {"editor picture into a missing folder",
+         {"--editor-png", d + "/no-such-folder/editor.png", in, out}, 1, "cannot write"},
     };
     const std::vector<std::string> filesBefore = filesInDir();
     for (const Case& c : cases) {

@@ -5,10 +5,6 @@
 
 class LoadedPlugin;
 
-// False until the editor can be drawn without a screen; the command line then refuses the
-// option before it loads or renders anything.
-extern const bool kEditorSnapshotAvailable;
-
 // Opens the editor through the dispatcher (size from effEditGetRect), lets it draw, writes the
 // pixels as a PNG and closes it again. Throws ToolError on failure.
 void writeEditorPng(LoadedPlugin& plugin, const std::string& path);

@@ -31,9 +31,6 @@ int run(const std::vector<std::string>& arguments) {
         std::fputs(renderUsageText(), stdout);
         return 0;
     }
-    if (!options.editorPng.empty() && !kEditorSnapshotAvailable) {
-        throw UsageError("--editor-png is not available in this build");
-    }
 
     // A missing input or an output naming it is reported before the plug-in is loaded.
     std::optional<SoundFile> input;

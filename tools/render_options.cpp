@@ -132,7 +132,7 @@ options:
   --set INDEX=VALUE    applied in order, e.g. --set Mix=0.6 --set Voices=1
   --block N            frames per processing block (default 512, at most 65536)
   --info               print what a host sees: identity, pins, parameters, programs
-  --editor-png FILE    write a picture of the editor (not available in this build)
+  --editor-png FILE    write a PNG picture of the editor with the values set
   -h, --help           print this text
 )";
 }
