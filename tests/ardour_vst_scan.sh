@@ -9,13 +9,20 @@ if [ ! -x "$scanner" ]; then
   exit 77
 fi
 
+# A sanitizer build's plug-in needs the sanitizer runtime preloaded into the scanner, which then
+# hangs in a system library's exit handler; the release build is the one hosts load.
+if ldd "$plugin" | grep -qE 'lib(asan|tsan|ubsan)\.so'; then
+  echo "skipped: sanitizer build (the scanner runs on the release build)"
+  exit 77
+fi
+
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 # The scanner reads the file name it is given; a private copy keeps its cache key stable.
 cp "$plugin" "$work/PektChorus.so"
 mkdir -p "$work/cache" "$work/home"
 XDG_CACHE_HOME="$work/cache" HOME="$work/home" LD_LIBRARY_PATH=/usr/lib/ardour7 \
-  "$scanner" -f -v "$work/PektChorus.so"
+  timeout 120 "$scanner" -f -v "$work/PektChorus.so"
 
 shopt -s nullglob
 files=("$work"/cache/ardour7/vst/*.v2i)
