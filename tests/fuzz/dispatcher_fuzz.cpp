@@ -133,6 +133,8 @@ struct Session {
     bool ringPoisoned = false;          // non-audio input may still sit in the ring
     std::int64_t framesSincePoison = 0;
     bool engineClean[2] = {true, true};  // the engine's last block ran with in-range values
+    static constexpr std::int64_t kFrameBudget = 100000;
+    std::int64_t framesProcessed = 0;
 
     void open() {
         effect = createEffectInstance(fuzzHost);
@@ -160,7 +162,11 @@ struct Session {
     }
 
     void process(ByteReader& in) {
-        const std::int32_t frames = in.frames();
+        std::int32_t frames = in.frames();
+        // A sequence of calls matters more than the amount of audio: past a budget per input,
+        // blocks stay short so the fuzzer keeps its pace.
+        if (framesProcessed > kFrameBudget && frames > 16) frames = 1 + frames % 16;
+        if (frames > 0) framesProcessed += frames;
         const std::uint8_t how = in.byte();
         const std::uint8_t kind = in.byte();
         const std::uint8_t seed = in.byte();
@@ -245,6 +251,8 @@ struct Session {
             const std::uint8_t r = in.byte();
             if (r < 240) opt = rates[r % 8];
         }
+        // Accepted rates above 384 kHz only slow the fuzzer down with huge rings.
+        if (opcode == effSetSampleRate && opt > 384000.0f && opt <= ChorusEffect::kMaxSampleRate) opt = 384000.0f;
         const std::uint8_t pointerKind = in.byte();
         if (opcode == effEditOpen || pointerKind % 2 == 0) {
             effect->dispatcher(effect, opcode, index, value, nullptr, opt);

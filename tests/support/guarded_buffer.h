@@ -15,8 +15,11 @@ public:
     static constexpr std::size_t kGuard = 64;  // elements on each side
 
     explicit GuardedBuffer(std::size_t size, T fill = T{}) : storage(size + 2 * kGuard), usable(size) {
-        std::uint8_t* bytes = reinterpret_cast<std::uint8_t*>(storage.data());
-        for (std::size_t i = 0; i < storage.size() * sizeof(T); ++i) bytes[i] = canaryByte(i);
+        auto* bytes = reinterpret_cast<std::uint8_t*>(storage.data());
+        const std::size_t guardBytes = kGuard * sizeof(T);
+        const std::size_t tailStart = (kGuard + usable) * sizeof(T);
+        for (std::size_t i = 0; i < guardBytes; ++i) bytes[i] = canaryByte(i);
+        for (std::size_t i = tailStart; i < tailStart + guardBytes; ++i) bytes[i] = canaryByte(i);
         std::fill(storage.begin() + kGuard, storage.end() - kGuard, fill);
     }
 
