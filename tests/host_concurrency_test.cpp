@@ -123,3 +123,29 @@ TEST(Concurrency, AudioAutomationAndUserInterfaceThreadsTogether) {
     RecordProperty("parameter_sets", std::to_string(counters.parameterSets.load()));
     RecordProperty("program_changes", std::to_string(counters.programChanges.load()));
 }
+
+// A Delay change lands while the audio thread commits a block's positions. Short blocks make that
+// moment frequent; each round ends quiet, and the write position must then lead by the delay set
+// last, not by that delay plus or minus a block.
+TEST(Concurrency, DelayChangesDuringBlocksKeepTheirDelay) {
+    constexpr int kRounds = 300;
+    int lost = 0;
+    for (int round = 0; round < kRounds; ++round) {
+        PluginInstance plugin;
+        GuardedStereo in(4), out(4);
+        AEffect* e = plugin.effect();
+        std::atomic<bool> started{false}, stop{false};
+        std::thread audio([&] {
+            started.store(true);
+            while (!stop.load()) e->processReplacing(e, in.channels, out.channels, 1 + round % 4);
+        });
+        while (!started.load()) {
+        }
+        for (int i = 0; i < 200; ++i) plugin.setParameter(2, i % 2 ? 0.2f : 0.8f);
+        stop.store(true);
+        audio.join();
+        e->processReplacing(e, in.channels, out.channels, 1);
+        if (!positionsConsistent(plugin.state(), 0.2f)) ++lost;
+    }
+    EXPECT_EQ(lost, 0) << "of " << kRounds << " rounds";
+}
