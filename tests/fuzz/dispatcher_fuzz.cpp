@@ -133,7 +133,7 @@ struct Session {
     bool ringPoisoned = false;          // non-audio input may still sit in the ring
     std::int64_t framesSincePoison = 0;
     bool engineClean[2] = {true, true};  // the engine's last block ran with in-range values
-    static constexpr std::int64_t kFrameBudget = 100000;
+    static constexpr std::int64_t kFrameBudget = 20000;
     std::int64_t framesProcessed = 0;
 
     void open() {
