@@ -5,6 +5,7 @@
 #include <cstring>
 #include <limits>
 
+#include "core/chorus_effect.h"
 #include "core/fade_table.h"
 #include "host/vst2/aeffect.h"
 #include "host/vst2/float_to_string.h"
@@ -63,4 +64,47 @@ TEST(FadeTable, RaisedCosineFromOneTowardsZero) {
     EXPECT_EQ(table[512], 0.5f);
     EXPECT_NEAR(table[1023], 0.0000024, 1e-7);
     for (int i = 1; i < 1024; ++i) EXPECT_LT(table[i], table[i - 1]);
+}
+
+namespace {
+struct AutomationRecord {
+    VstInt32 opcode = -1;
+    VstInt32 index = -1;
+    float opt = 0.0f;
+    int count = 0;
+} automation;
+
+VstIntPtr recordingHost(AEffect*, VstInt32 opcode, VstInt32 index, VstIntPtr, void*, float opt) {
+    if (opcode == audioMasterAutomate || opcode == audioMasterBeginEdit || opcode == audioMasterEndEdit) {
+        automation = {opcode, index, opt, automation.count + 1};
+    }
+    return opcode == audioMasterVersion ? 2400 : 0;
+}
+}  // namespace
+
+TEST(AudioEffectBase, SetParameterAutomatedStoresThenTellsTheHost) {
+    ChorusEffect effect(recordingHost);
+    automation = {};
+    effect.setParameterAutomated(3, 0.75f);
+    EXPECT_EQ(effect.getParameter(3), 0.75f);
+    EXPECT_EQ(automation.opcode, audioMasterAutomate);
+    EXPECT_EQ(automation.index, 3);
+    EXPECT_EQ(automation.opt, 0.75f);
+    EXPECT_EQ(automation.count, 1);
+
+    effect.beginEdit(5);
+    EXPECT_EQ(automation.opcode, audioMasterBeginEdit);
+    EXPECT_EQ(automation.index, 5);
+    effect.endEdit(5);
+    EXPECT_EQ(automation.opcode, audioMasterEndEdit);
+}
+
+TEST(AudioEffectBase, NullPointersFromTheHostAreIgnored) {
+    ChorusEffect effect(recordingHost);
+    const VstInt32 writingOpcodes[] = {effGetProgramName, effGetParamLabel, effGetParamDisplay,
+                                       effGetParamName, effSetProgramName, effEditGetRect,
+                                       effGetProgramNameIndexed, effGetInputProperties,
+                                       effGetOutputProperties, effGetEffectName,
+                                       effGetVendorString, effGetProductString, effCanDo};
+    for (VstInt32 opcode : writingOpcodes) EXPECT_EQ(effect.dispatcher(opcode, 0, 0, nullptr, 0.0f), 0) << opcode;
 }

@@ -1,5 +1,8 @@
 #include "host/gui/aeff_gui_editor.h"
 
+#include "host/gui/frame.h"
+#include "host/gui/platform_window.h"
+
 std::atomic<VstInt32> AEffGUIEditor::knobMode{0};
 
 AEffGUIEditor::AEffGUIEditor(AudioEffect* owner) : AEffEditor(owner) {}
@@ -13,6 +16,7 @@ bool AEffGUIEditor::getRect(ERect** out) {
 }
 
 VstInt32 AEffGUIEditor::open(void* parentWindow) {
+    if (parentWindow && !platformWindowsAvailable()) return 0;
     AEffEditor::open(parentWindow);
     postUpdate();
     return 1;
@@ -20,9 +24,31 @@ VstInt32 AEffGUIEditor::open(void* parentWindow) {
 
 void AEffGUIEditor::close() { AEffEditor::close(); }
 
-void AEffGUIEditor::idle() { updateRequested.store(false, std::memory_order_relaxed); }
+void AEffGUIEditor::idle() {
+    if (inIdle) return;  // a listener's call back into idle must not pump events again
+    inIdle = true;
+    if (updateRequested.exchange(false, std::memory_order_relaxed)) update();
+    if (frame) frame->idle();
+    inIdle = false;
+}
+
+void AEffGUIEditor::doIdleStuff() {
+    if (frame) frame->flush();
+}
+
+bool AEffGUIEditor::onKeyDown(VstKeyCode& key) { return frame && frame->onKeyDown(key); }
+
+bool AEffGUIEditor::onKeyUp(VstKeyCode&) { return false; }
 
 bool AEffGUIEditor::setKnobMode(VstInt32 mode) {
     knobMode.store(mode, std::memory_order_relaxed);
     return true;
+}
+
+void AEffGUIEditor::beginEdit(VstInt32 index) {
+    if (effect) getEffectX()->beginEdit(index);
+}
+
+void AEffGUIEditor::endEdit(VstInt32 index) {
+    if (effect) getEffectX()->endEdit(index);
 }

@@ -15,18 +15,32 @@ public:
 
     bool getRect(ERect** rect) override;
     // Keeps the parent window and requests an update; the derived editor builds the frame.
+    // Answers 0 when a parent window is given but no window can be made here (no display): the
+    // derived editor then builds nothing and answers 0 too. A null parent gives a frame drawn
+    // in memory only.
     VstInt32 open(void* parentWindow) override;
     void close() override;
+    // Pumps the window's events and redraws the controls marked dirty.
     void idle() override;
+    // Offers the key to the frame's views (only knobs take keys); draws nothing.
+    bool onKeyDown(VstKeyCode& key) override;
+    bool onKeyUp(VstKeyCode& key) override;
 
-    // Called by the effect after every parameter change; must not draw.
+    // Called by the effect after every parameter change, from any thread; must not draw.
     virtual void setParameter(VstInt32, float) {}
     virtual void update() {}
+    // Only sets a flag, from any thread; the next idle acts on it.
     void postUpdate() { updateRequested.store(true, std::memory_order_relaxed); }
 
     // One knob mode for every knob of the process.
     bool setKnobMode(VstInt32 mode) override;
     static VstInt32 getKnobMode() { return knobMode.load(std::memory_order_relaxed); }
+
+    // Gestures of the frame's controls, announced to the host through the effect.
+    void beginEdit(VstInt32 index);
+    void endEdit(VstInt32 index);
+    // Redraws what is dirty now; for use while a gesture keeps the idle calls away.
+    void doIdleStuff();
 
     AudioEffectX* getEffectX() const { return static_cast<AudioEffectX*>(effect); }
     CFrame* getFrame() const { return frame; }
@@ -37,5 +51,6 @@ protected:
     std::atomic<bool> updateRequested{false};
 
 private:
+    bool inIdle = false;
     static std::atomic<VstInt32> knobMode;
 };

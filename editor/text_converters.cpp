@@ -1,0 +1,86 @@
+#include "editor/text_converters.h"
+
+#include <charconv>
+#include <cmath>
+
+namespace {
+
+struct ReadoutFormat {
+    double factor;
+    double offset;
+    int decimals;
+    const char* unit;
+};
+
+constexpr ReadoutFormat kPercent{100.0, 0.0, 1, "%"};
+constexpr ReadoutFormat kDelay{30.0, 15.0, 1, "ms"};
+constexpr ReadoutFormat kDepth{28.0, 0.0, 1, "ms"};
+constexpr ReadoutFormat kRate{9.75, 0.25, 2, "Hz"};
+
+constexpr int kSignificantDigits = 17;
+
+char* append(char* out, const char* text) {
+    while (*text != '\0') *out++ = *text++;
+    return out;
+}
+
+// The number is first taken to 17 significant digits; those digits are then cut to the shown
+// decimals, rounding up in magnitude when the first dropped digit is 5 or more. So an exact half
+// such as 5.125 shows as 5.13, and digits beyond the 17th never show (they print as zeros).
+void formatReadout(float value, const ReadoutFormat& format, char* text) {
+    // A float times any of the factors is exact in double; only the offset may round.
+    const double shown = static_cast<double>(value) * format.factor + format.offset;
+    char* out = text;
+    if (!std::isfinite(shown)) {
+        // Only a non-finite value gets here: a host that stored one sees a dash, not garbage.
+        out = append(out, "--");
+        out = append(out, format.unit);
+        *out = '\0';
+        return;
+    }
+    if (shown < 0.0) *out++ = '-';
+
+    // "d.dddddddddddddddde+XX": independent of the C locale, unlike printf.
+    char scientific[40];
+    const auto converted = std::to_chars(scientific, scientific + sizeof scientific, std::fabs(shown),
+                                         std::chars_format::scientific, kSignificantDigits - 1);
+    *converted.ptr = '\0';
+    int significant[kSignificantDigits];
+    significant[0] = scientific[0] - '0';
+    for (int i = 1; i < kSignificantDigits; ++i) significant[i] = scientific[i + 1] - '0';
+    int exponent = 0;
+    std::from_chars(scientific + kSignificantDigits + 3, converted.ptr, exponent);  // skips "e+"
+    if (scientific[kSignificantDigits + 2] == '-') exponent = -exponent;
+
+    // Decimal places from 10^highest down to 10^-decimals; place p holds the significant digit
+    // number exponent - p, or 0 outside the 17 digits. A finite float times 100 stays below 10^41.
+    const int highest = exponent > 0 ? exponent : 0;
+    const int count = highest + format.decimals + 1;
+    int places[64];
+    auto digitAt = [&](int place) {
+        const int k = exponent - place;
+        return k >= 0 && k < kSignificantDigits ? significant[k] : 0;
+    };
+    for (int i = 0; i < count; ++i) places[i] = digitAt(highest - i);
+
+    bool carry = digitAt(-format.decimals - 1) >= 5;
+    for (int i = count - 1; i >= 0 && carry; --i) {
+        carry = places[i] == 9;
+        places[i] = carry ? 0 : places[i] + 1;
+    }
+    if (carry) *out++ = '1';
+    const int integerDigits = highest + 1;
+    for (int i = 0; i < count; ++i) {
+        if (i == integerDigits) *out++ = '.';
+        *out++ = static_cast<char>('0' + places[i]);
+    }
+    out = append(out, format.unit);
+    *out = '\0';
+}
+
+}  // namespace
+
+void percentStringConvert(float value, char* text) { formatReadout(value, kPercent, text); }
+void delayStringConvert(float value, char* text) { formatReadout(value, kDelay, text); }
+void depthStringConvert(float value, char* text) { formatReadout(value, kDepth, text); }
+void rateStringConvert(float value, char* text) { formatReadout(value, kRate, text); }

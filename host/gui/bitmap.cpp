@@ -1,0 +1,65 @@
+#include "host/gui/bitmap.h"
+
+#include "host/gui/bmp_reader.h"
+#include "host/gui/draw_context.h"
+#include "host/gui/embedded_resources.h"
+
+#ifdef _WIN32
+#include <windows.h>
+
+#include "host/gui/module_handle.h"
+#endif
+
+std::atomic<std::int32_t> CBitmap::live{0};
+
+CBitmap::CBitmap(std::int32_t id) : resourceId(id) {
+    live.fetch_add(1, std::memory_order_relaxed);
+#ifdef _WIN32
+    // The library's BITMAP resources: the bitmap without its file header. The memory belongs to
+    // the loaded module and needs no release.
+    auto* module = static_cast<HMODULE>(getModuleHandle());
+    if (HRSRC found = FindResourceA(module, MAKEINTRESOURCEA(id), MAKEINTRESOURCEA(2) /* RT_BITMAP */)) {
+        if (HGLOBAL handle = LoadResource(module, found)) {
+            const auto* bytes = static_cast<const std::uint8_t*>(LockResource(handle));
+            if (bytes) {
+                DecodedImage image;
+                if (decodeDib(bytes, SizeofResource(module, found), image)) {
+                    width = image.width;
+                    height = image.height;
+                    pixels = std::move(image.pixels);
+                    return;
+                }
+            }
+        }
+    }
+#endif
+    if (const EmbeddedResource* resource = findResource(id)) load(resource->data, resource->size);
+}
+
+CBitmap::CBitmap(const std::uint8_t* data, std::size_t size) {
+    live.fetch_add(1, std::memory_order_relaxed);
+    load(data, size);
+}
+
+CBitmap::~CBitmap() { live.fetch_sub(1, std::memory_order_relaxed); }
+
+void CBitmap::load(const std::uint8_t* data, std::size_t size) {
+    DecodedImage image;
+    if (!decodeBmp(data, size, image)) return;
+    width = image.width;
+    height = image.height;
+    pixels = std::move(image.pixels);
+}
+
+void CBitmap::forget() {
+    // The release that reaches zero must see every other holder's last use of the bitmap.
+    if (references.fetch_sub(1, std::memory_order_acq_rel) == 1) delete this;
+}
+
+void CBitmap::draw(CDrawContext* context, const CRect& dest, const CPoint& offset) const {
+    if (context && isLoaded()) context->drawPixels(pixels.data(), width, height, dest, offset, false);
+}
+
+void CBitmap::drawTransparent(CDrawContext* context, const CRect& dest, const CPoint& offset) const {
+    if (context && isLoaded()) context->drawPixels(pixels.data(), width, height, dest, offset, true);
+}

@@ -1,0 +1,26 @@
+// What a window system must provide to show a frame: one child window inside the host's
+// window that shows the frame's pixels and hands mouse and key events to the frame. One
+// implementation per window system (platform_x11.cpp, platform_none.cpp; Windows adds
+// platform_win32.cpp); a frame without a parent window has none and lives only in memory.
+#pragma once
+
+#include <memory>
+
+#include "host/gui/geometry.h"
+
+class CFrame;
+
+class PlatformWindow {
+public:
+    virtual ~PlatformWindow() = default;
+    // Delivers the events waiting for the window to the frame. Never waits for one.
+    virtual void pumpEvents() = 0;
+    // Shows this area of the frame's pixels.
+    virtual void present(const CRect& area) = 0;
+};
+
+// False when no window can be made here (no display, for instance); the editor then does not open.
+bool platformWindowsAvailable();
+
+// A child window of `parent` of the frame's size at the parent's top left, or null on failure.
+std::unique_ptr<PlatformWindow> createPlatformWindow(CFrame& frame, void* parent);

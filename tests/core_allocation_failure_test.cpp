@@ -1,0 +1,91 @@
+// Every allocation an instance makes while it is created may fail: the entry point then answers
+// null and nothing leaks, and a sample-rate change that cannot allocate keeps the ring it had.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <new>
+
+#include "core/chorus_effect.h"
+#include "core/create_instance.h"
+
+namespace {
+
+// Counts the allocations made while armed and fails the one numbered failAt (1-based).
+struct AllocationProbe {
+    bool armed = false;
+    long failAt = 0;
+    long count = 0;
+    long live = 0;
+} probe;
+
+void* allocate(std::size_t size) {
+    if (probe.armed) {
+        if (++probe.count == probe.failAt) return nullptr;
+        ++probe.live;
+    }
+    return std::malloc(size ? size : 1);
+}
+
+void release(void* p) {
+    if (!p) return;
+    if (probe.armed) --probe.live;
+    std::free(p);
+}
+
+VstIntPtr host(AEffect*, VstInt32 opcode, VstInt32, VstIntPtr, void*, float) {
+    return opcode == audioMasterVersion ? 2400 : 0;
+}
+
+}  // namespace
+
+void* operator new(std::size_t size) {
+    if (void* p = allocate(size)) return p;
+    throw std::bad_alloc();
+}
+void* operator new[](std::size_t size) {
+    if (void* p = allocate(size)) return p;
+    throw std::bad_alloc();
+}
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept { return allocate(size); }
+void* operator new[](std::size_t size, const std::nothrow_t&) noexcept { return allocate(size); }
+void operator delete(void* p) noexcept { release(p); }
+void operator delete[](void* p) noexcept { release(p); }
+void operator delete(void* p, std::size_t) noexcept { release(p); }
+void operator delete[](void* p, std::size_t) noexcept { release(p); }
+
+TEST(AllocationFailure, EachFailedAllocationGivesNoInstanceAndNoLeak) {
+    // Count the allocations of one successful creation first.
+    probe = {true, 0, 0, 0};
+    AEffect* effect = createEffectInstance(host);
+    ASSERT_NE(effect, nullptr);
+    effect->dispatcher(effect, effClose, 0, 0, nullptr, 0.0f);
+    const long total = probe.count;
+    EXPECT_EQ(probe.live, 0);
+    probe.armed = false;
+    ASSERT_GT(total, 0);
+
+    for (long failAt = 1; failAt <= total; ++failAt) {
+        probe = {true, failAt, 0, 0};
+        AEffect* partial = createEffectInstance(host);
+        if (partial) partial->dispatcher(partial, effClose, 0, 0, nullptr, 0.0f);
+        const long live = probe.live;
+        probe.armed = false;
+        EXPECT_EQ(partial, nullptr) << "allocation " << failAt << " of " << total;
+        EXPECT_EQ(live, 0) << "allocation " << failAt << " of " << total;
+    }
+}
+
+TEST(AllocationFailure, SampleRateChangeThatCannotAllocateKeepsTheRing) {
+    ChorusEffect effect(host);
+    for (long failAt : {1, 2}) {
+        const float* ring = effect.getRingChannel(0);
+        probe = {true, failAt, 0, 0};
+        effect.setSampleRate(48000.0f);
+        const long live = probe.live;
+        probe.armed = false;
+        EXPECT_EQ(live, 0);
+        EXPECT_EQ(effect.getRingLength(), 44100);
+        EXPECT_EQ(effect.getRingChannel(0), ring);
+        EXPECT_EQ(effect.getWritePosition(), 1323);
+    }
+}

@@ -1,0 +1,285 @@
+// Paints the five bitmaps of the editor window and writes them as BMP files into one folder.
+// Everything is computed, nothing is read but the fonts, so the output is the same on every run;
+// a test compares it with the committed files in editor/resources.
+//
+// Usage: pektchorus-artwork <output folder>
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <numbers>
+#include <string>
+
+#include "bmp_file.h"
+#include "canvas.h"
+#include "palette.h"
+
+namespace {
+
+// --- Positions the editor relies on (control rectangles, left/top and size) ---------------------
+
+struct Point {
+    int x, y;
+};
+constexpr int kKnobSize = 36;
+constexpr Point kKnobs[] = {{27, 113}, {94, 114}, {138, 114}, {182, 114}, {225, 114}, {269, 114}};
+constexpr const char* kKnobLabels[] = {"Mix", "Spread", "Delay", "Rate1", "Rate2", "Depth"};
+constexpr int kLedWidth = 12, kLedHeight = 10;
+constexpr Point kOnLed{16, 22}, kVoicesLed{70, 70}, kStereoLed{139, 70};
+// The about picture covers the read-out panel exactly when it is shown.
+constexpr int kReadoutPanelLeft = 167, kReadoutPanelTop = 25, kReadoutPanelRight = 295, kReadoutPanelBottom = 65;
+constexpr int kAboutWidth = 128, kAboutHeight = 40;
+
+// --- Colours ------------------------------------------------------------------------------------
+
+constexpr Colour kPanelGreen = rgb(74, 114, 88);
+constexpr Colour kPanelEdgeDark = rgb(42, 68, 52);
+constexpr Colour kPanelEdgeLight = rgb(122, 160, 132);
+constexpr Colour kBoxFace = rgb(86, 128, 100);
+constexpr Colour kBoxHighlight = rgb(138, 178, 148);
+constexpr Colour kBoxShadow = rgb(44, 72, 54);
+constexpr Colour kLabel = rgb(236, 234, 216);
+constexpr Colour kTitle = rgb(244, 240, 222);
+constexpr Colour kReadoutPanel = rgb(177, 231, 236);
+constexpr Colour kAboutText = rgb(96, 132, 166);
+constexpr Colour kAboutBack = rgb(174, 232, 239);
+constexpr Colour kKnobRim = rgb(40, 44, 40);
+constexpr Colour kSkirtLight = rgb(222, 220, 210);
+constexpr Colour kSkirtDark = rgb(168, 166, 156);
+constexpr Colour kCapLight = rgb(246, 242, 228);
+constexpr Colour kCapDark = rgb(206, 200, 182);
+constexpr Colour kTick = rgb(222, 226, 206);
+constexpr Colour kHandleLit = rgb(255, 100, 68);
+constexpr Colour kHandleLitSheen = rgb(255, 176, 150);
+constexpr Colour kHandleDim = rgb(119, 33, 16);
+constexpr Colour kTransparent = rgb(255, 255, 255);  // the toolkit skips these pixels
+constexpr Colour kLedOff = rgb(74, 34, 28);
+constexpr Colour kLedOffRim = rgb(36, 40, 36);
+constexpr Colour kLedOn = rgb(232, 40, 26);
+constexpr Colour kLedOnCore = rgb(255, 170, 140);
+constexpr Colour kLedBeige = rgb(228, 214, 178);
+
+struct Fonts {
+    Font regular, bold;
+};
+
+double length(double x, double y) { return std::sqrt(x * x + y * y); }
+
+// Signed distance to a rectangle with rounded corners (negative inside).
+double roundedBoxDistance(double x, double y, double left, double top, double right, double bottom,
+                          double radius) {
+    const double cx = (left + right) / 2, cy = (top + bottom) / 2;
+    const double qx = std::fabs(x - cx) - ((right - left) / 2 - radius);
+    const double qy = std::fabs(y - cy) - ((bottom - top) / 2 - radius);
+    return length(std::max(qx, 0.0), std::max(qy, 0.0)) + std::min(std::max(qx, qy), 0.0) - radius;
+}
+
+// --- Panel --------------------------------------------------------------------------------------
+
+// A raised box: its face, a lit top and left edge, a shaded bottom and right edge.
+void drawGroupBox(Canvas& c, int left, int top, int right, int bottom) {
+    const double radius = 4;
+    c.paint(left - 1, top - 1, right + 2, bottom + 2, [=](double x, double y) -> std::optional<Colour> {
+        const double d = roundedBoxDistance(x, y, left, top, right, bottom, radius);
+        if (d > 0) {
+            // A soft shadow falling to the lower right.
+            const double s = roundedBoxDistance(x - 1, y - 1, left, top, right, bottom, radius);
+            if (s < 0) return mix(kPanelGreen, kBoxShadow, 0.45);
+            return std::nullopt;
+        }
+        if (d > -1.25) {
+            // Which way the edge faces decides how much light it catches from the upper left.
+            const double e = 0.01;
+            const double nx = roundedBoxDistance(x + e, y, left, top, right, bottom, radius) - d;
+            const double ny = roundedBoxDistance(x, y + e, left, top, right, bottom, radius) - d;
+            const double n = length(nx, ny);
+            const double light = (-nx * 0.6 - ny * 0.8) / n;  // 1 facing the light, -1 away
+            return light >= 0 ? mix(kBoxFace, kBoxHighlight, std::min(1.0, light * 1.25))
+                              : mix(kBoxFace, kBoxShadow, std::min(1.0, -light * 1.25));
+        }
+        return kBoxFace;
+    });
+}
+
+// A recess one pixel deep around a rectangle: shaded above and left, lit below and right.
+void drawInset(Canvas& c, int left, int top, int right, int bottom, Colour inside) {
+    c.fillRect(left - 1, top - 1, right + 1, top, kPanelEdgeDark);
+    c.fillRect(left - 1, top - 1, left, bottom + 1, kPanelEdgeDark);
+    c.fillRect(left, bottom, right + 1, bottom + 1, kPanelEdgeLight);
+    c.fillRect(right, top, right + 1, bottom + 1, kPanelEdgeLight);
+    c.fillRect(left, top, right, bottom, inside);
+}
+
+void drawKnobBody(Canvas& c, Point corner) {
+    // The handle's centre orbits at radius 14 around the middle of the 36 x 36 rectangle, so the
+    // dot covers radii 12 to 16: the skirt ring lies under it, the cap inside it.
+    const double cx = corner.x + kKnobSize / 2.0, cy = corner.y + kKnobSize / 2.0;
+    const double rim = 17.6, skirt = 16.6, cap = 10.8, capEdge = 11.6;
+    c.paint(corner.x - 2, corner.y - 2, corner.x + kKnobSize + 3, corner.y + kKnobSize + 3,
+            [=](double x, double y) -> std::optional<Colour> {
+                const double dx = x - cx, dy = y - cy, r = length(dx, dy);
+                // Light from the upper left: 0 at the lower right, 1 at the upper left.
+                const double lit = 0.5 - (dx * 0.6 + dy * 0.8) / (2 * rim);
+                if (r > rim) {
+                    if (length(dx - 1.2, dy - 1.6) < rim) return mix(kBoxFace, kBoxShadow, 0.7);
+                    return std::nullopt;
+                }
+                if (r > skirt) return kKnobRim;
+                if (r > capEdge) return mix(kSkirtDark, kSkirtLight, lit);
+                if (r > cap) return mix(kSkirtDark, kKnobRim, 0.35 + 0.4 * (1 - lit));
+                // The cap is slightly domed: brighter towards the light, darker at its rim.
+                const double dome = std::clamp(lit + 0.25 * (1 - r / cap) - 0.1, 0.0, 1.0);
+                return mix(kCapDark, kCapLight, dome);
+            });
+    // Short marks at the ends of the travel, 225 degrees (value 0) and -45 degrees (value 1).
+    for (double degrees : {225.0, -45.0}) {
+        const double a = degrees * std::numbers::pi / 180;
+        const double ux = std::cos(a), uy = -std::sin(a);
+        c.paint(int(cx + 17 * ux) - 4, int(cy + 17 * uy) - 4, int(cx + 17 * ux) + 5, int(cy + 17 * uy) + 5,
+                [=](double x, double y) -> std::optional<Colour> {
+                    const double along = (x - cx) * ux + (y - cy) * uy;
+                    const double across = (x - cx) * -uy + (y - cy) * ux;
+                    if (along > 19.0 && along < 23.0 && std::fabs(across) < 0.75) return kTick;
+                    return std::nullopt;
+                });
+    }
+}
+
+void drawLedBezel(Canvas& c, Point led) {
+    drawInset(c, led.x, led.y, led.x + kLedWidth, led.y + kLedHeight, kPanelGreen);
+}
+
+Canvas paintPanel(const Fonts& fonts) {
+    Canvas c(340, 200, kPanelGreen);
+
+    // Outer edge of the panel: lit top and left, shaded bottom and right.
+    c.fillRect(0, 0, 340, 1, kPanelEdgeLight);
+    c.fillRect(0, 0, 1, 200, kPanelEdgeLight);
+    c.fillRect(0, 199, 340, 200, kPanelEdgeDark);
+    c.fillRect(339, 0, 340, 200, kPanelEdgeDark);
+
+    // Title inside the about screen's click area (55, 11 to 150, 60).
+    fonts.bold.draw(c, "PektChorus", 17, 103.5, 36, Align::centre, kPanelEdgeDark);  // a shadow one pixel down and right
+    fonts.bold.draw(c, "PektChorus", 17, 102.5, 35, Align::centre, kTitle);
+    fonts.regular.draw(c, "stereo chorus", 10, 102.5, 48, Align::centre, kLabel);
+
+    drawInset(c, kReadoutPanelLeft, kReadoutPanelTop, kReadoutPanelRight, kReadoutPanelBottom, kReadoutPanel);
+
+    // Switches.
+    for (Point led : {kOnLed, kVoicesLed, kStereoLed}) drawLedBezel(c, led);
+    const double labelSize = 11;
+    fonts.regular.draw(c, "On", labelSize, kOnLed.x + kLedWidth / 2.0, kOnLed.y - 4, Align::centre, kLabel);
+    fonts.regular.draw(c, "4 voices", labelSize, kVoicesLed.x - 5, kVoicesLed.y + 9, Align::right, kLabel);
+    fonts.regular.draw(c, "Stereo", labelSize, kStereoLed.x - 5, kStereoLed.y + 9, Align::right, kLabel);
+
+    // Knob groups: Mix alone on the left, the voice controls on the right.
+    drawGroupBox(c, 12, 98, 78, 174);
+    drawGroupBox(c, 84, 98, 315, 174);
+    for (int i = 0; i < 6; ++i) {
+        drawKnobBody(c, kKnobs[i]);
+        fonts.regular.draw(c, kKnobLabels[i], labelSize, kKnobs[i].x + kKnobSize / 2.0, 164, Align::centre, kLabel);
+    }
+    fonts.regular.draw(c, "Brannel Audio", 10, 315, 190, Align::right, kLabel);
+    return c;
+}
+
+// --- Small bitmaps ------------------------------------------------------------------------------
+
+Canvas paintHandleLit() {
+    Canvas c(4, 4, kHandleLit);
+    for (Point corner : {Point{0, 0}, Point{3, 0}, Point{0, 3}, Point{3, 3}}) c.at(corner.x, corner.y) = kTransparent;
+    c.at(1, 1) = kHandleLitSheen;
+    return c;
+}
+
+Canvas paintHandleDim() {
+    Canvas c(4, 4, kTransparent);
+    c.fillRect(1, 1, 3, 3, kHandleDim);
+    return c;
+}
+
+Canvas paintAbout(const Fonts& fonts) {
+    Canvas c(kAboutWidth, kAboutHeight, kAboutBack);
+    const double centre = kAboutWidth / 2.0;
+    fonts.bold.draw(c, "Made by Brannel Audio", 11, centre, 11, Align::centre, kAboutText, 0.5);
+    fonts.bold.draw(c, "Version 1.0, 2026", 11, centre, 24, Align::centre, kAboutText, 0.5);
+    fonts.bold.draw(c, "Click here to continue", 11, centre, 37, Align::centre, kAboutText, 0.5);
+    return c;
+}
+
+// Two frames: the unlit LED on the panel's green above, the lit one on beige below.
+Canvas paintLedStrip() {
+    Canvas c(kLedWidth, 2 * kLedHeight, kPanelGreen);
+    c.fillRect(0, kLedHeight, kLedWidth, 2 * kLedHeight, kLedBeige);
+    const double cx = kLedWidth / 2.0, radius = 3.6;
+    c.paint(0, 0, kLedWidth, kLedHeight, [=](double x, double y) -> std::optional<Colour> {
+        const double r = length(x - cx, y - kLedHeight / 2.0);
+        if (r > radius + 0.8) return std::nullopt;
+        if (r > radius) return kLedOffRim;
+        const double sheen = std::max(0.0, 1 - length(x - cx + 1.2, y - kLedHeight / 2.0 + 1.2) / 1.6);
+        return mix(kLedOff, rgb(150, 90, 80), sheen * 0.8);
+    });
+    c.paint(0, kLedHeight, kLedWidth, 2 * kLedHeight, [=](double x, double y) -> std::optional<Colour> {
+        const double r = length(x - cx, y - 1.5 * kLedHeight);
+        if (r > radius + 0.8) {
+            // The light spills onto the beige around it.
+            const double glow = std::max(0.0, 1 - (r - radius) / 4.0);
+            return mix(kLedBeige, rgb(240, 170, 140), glow * glow * 0.8);
+        }
+        if (r > radius) return mix(kLedOn, kLedOffRim, 0.5);
+        const double core = std::max(0.0, 1 - length(x - cx + 0.6, y - 1.5 * kLedHeight + 0.6) / 2.6);
+        return mix(kLedOn, kLedOnCore, core);
+    });
+    return c;
+}
+
+// --- Output -------------------------------------------------------------------------------------
+
+bool hasTransparentPixel(const Canvas& c) {
+    for (const Rgb8& p : c.toRgb8())
+        if (p == Rgb8{255, 255, 255}) return true;
+    return false;
+}
+
+Rgb8 exact(Colour c) { return {std::uint8_t(c.r), std::uint8_t(c.g), std::uint8_t(c.b)}; }
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: %s <output folder>\n", argv[0]);
+        return 2;
+    }
+    const std::string folder = argv[1];
+    const std::string fontFolder = PEKTCHORUS_FONT_DIR;
+    const Fonts fonts{Font(fontFolder + "/LiberationSans-Regular.ttf"), Font(fontFolder + "/LiberationSans-Bold.ttf")};
+    if (!fonts.regular.loaded() || !fonts.bold.loaded()) {
+        std::fprintf(stderr, "cannot read the Liberation Sans fonts in %s\n", fontFolder.c_str());
+        return 1;
+    }
+
+    const Canvas panel = paintPanel(fonts);
+    const Canvas about = paintAbout(fonts);
+    const Canvas leds = paintLedStrip();
+    // White is see-through for the toolkit: only the handle dots may use it.
+    if (hasTransparentPixel(panel) || hasTransparentPixel(about) || hasTransparentPixel(leds)) {
+        std::fprintf(stderr, "pure white found outside the handle dots\n");
+        return 1;
+    }
+
+    const IndexedImage panel8 =
+        quantise(panel.toRgb8(), {exact(kPanelGreen), exact(kPanelEdgeDark), exact(kPanelEdgeLight), exact(kBoxFace),
+                                  exact(kBoxHighlight), exact(kBoxShadow), exact(kLabel), exact(kTitle),
+                                  exact(kReadoutPanel), exact(kKnobRim), exact(kTick)});
+    const IndexedImage about1 = quantise(about.toRgb8(), {exact(kAboutBack), exact(kAboutText)}, 2);
+
+    bool ok = writeBmpIndexed(folder + "/panel.bmp", panel.width(), panel.height(), 8, panel8.palette, panel8.indices);
+    ok = writeBmp24(folder + "/handle_lit.bmp", 4, 4, paintHandleLit().toRgb8()) && ok;
+    ok = writeBmp24(folder + "/handle_dim.bmp", 4, 4, paintHandleDim().toRgb8()) && ok;
+    ok = writeBmpIndexed(folder + "/about.bmp", about.width(), about.height(), 1, about1.palette, about1.indices) && ok;
+    ok = writeBmp24(folder + "/led_strip.bmp", leds.width(), leds.height(), leds.toRgb8()) && ok;
+    if (!ok) {
+        std::fprintf(stderr, "cannot write the bitmaps into %s\n", folder.c_str());
+        return 1;
+    }
+    return 0;
+}
