@@ -1,6 +1,6 @@
 // One instance used from several host threads at once, as real hosts do: the audio thread
 // processes blocks while an automation thread moves every parameter and changes programs, and a
-// user-interface thread reads the display texts and idles the editor. Run under ThreadSanitizer in
+// user-interface thread opens, idles and closes the editor and reads the display texts. Run under ThreadSanitizer in
 // CI; any data race is reported there.
 #include <gtest/gtest.h>
 
@@ -77,20 +77,23 @@ void automationThread(PluginInstance& plugin, const std::atomic<bool>& done, Cou
     }
 }
 
-// The host's user-interface thread: reads what it shows and idles the editor. When the editor has
-// its offscreen back end, this thread also opens and closes the window in a loop (effEditOpen with
-// an offscreen parent, effEditIdle, effEditClose).
+// The host's user-interface thread: opens the editor (a null parent keeps its frame in memory),
+// idles it while reading what the host shows, and closes it again, in a loop.
 void userInterfaceThread(PluginInstance& plugin, const std::atomic<bool>& done, Counters& counters) {
     char text[64];
     while (!done.load()) {
-        for (int index = 0; index < 9; ++index) {
-            plugin.dispatch(effGetParamDisplay, index, 0, text);
-            (void)plugin.getParameter(index);
-        }
-        plugin.dispatch(effGetProgram);
         ERect* rect = nullptr;
         plugin.dispatch(effEditGetRect, 0, 0, &rect);
-        plugin.dispatch(effEditIdle);
+        plugin.dispatch(effEditOpen, 0, 0, nullptr);
+        for (int round = 0; round < 4; ++round) {
+            for (int index = 0; index < 9; ++index) {
+                plugin.dispatch(effGetParamDisplay, index, 0, text);
+                (void)plugin.getParameter(index);
+            }
+            plugin.dispatch(effGetProgram);
+            plugin.dispatch(effEditIdle);
+        }
+        plugin.dispatch(effEditClose);
         counters.uiRounds.fetch_add(1, std::memory_order_relaxed);
     }
 }
@@ -118,10 +121,11 @@ TEST(Concurrency, AudioAutomationAndUserInterfaceThreadsTogether) {
 
     std::cout << "concurrency: " << counters.audioBlocks << " audio blocks, " << counters.parameterSets
               << " parameter sets, " << counters.programChanges << " program changes, "
-              << counters.uiRounds << " user-interface rounds\n";
+              << counters.uiRounds << " editor open/close rounds\n";
     RecordProperty("audio_blocks", std::to_string(counters.audioBlocks.load()));
     RecordProperty("parameter_sets", std::to_string(counters.parameterSets.load()));
     RecordProperty("program_changes", std::to_string(counters.programChanges.load()));
+    RecordProperty("editor_rounds", std::to_string(counters.uiRounds.load()));
 }
 
 // A Delay change lands while the audio thread commits a block's positions. Short blocks make that

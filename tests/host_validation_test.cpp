@@ -126,7 +126,11 @@ TEST(ValidationInstances, OpenCloseCyclesWithAHostSessionEach) {
         }
         ERect* rect = nullptr;
         plugin.dispatch(effEditGetRect, 0, 0, &rect);
-        // When the editor has its offscreen back end, this cycle also opens and closes its window.
+        // A null parent keeps the editor's frame in memory; some cycles close the instance with
+        // the editor still open, as a crashing host session would.
+        plugin.dispatch(effEditOpen, 0, 0, nullptr);
+        plugin.dispatch(effEditIdle);
+        if (cycle % 4 != 0) plugin.dispatch(effEditClose);
         plugin.close();
     }
 }
@@ -345,11 +349,11 @@ std::size_t writableBytes(VstInt32 opcode) {
 }  // namespace
 
 TEST(ValidationDispatcher, EveryOpcodeWithOutOfRangeArgumentsAndNullPointers) {
-    // effClose ends the instance and effEditOpen needs a real parent window: both have their own
-    // tests. The editor's window tests add the open/close sweep when the offscreen back end lands.
+    // effClose ends the instance (its own tests). effEditOpen's pointer is a window of the host,
+    // so it is only given a null parent here, which keeps the editor's frame in memory.
     std::vector<VstInt32> opcodes;
     for (VstInt32 op = -2; op < 128; ++op) {
-        if (op != effClose && op != effEditOpen) opcodes.push_back(op);
+        if (op != effClose) opcodes.push_back(op);
     }
     opcodes.push_back(INT_MAX);
     opcodes.push_back(INT_MIN);
@@ -366,6 +370,10 @@ TEST(ValidationDispatcher, EveryOpcodeWithOutOfRangeArgumentsAndNullPointers) {
                 for (float opt : opts) {
                     // Null pointer where a careless plug-in would write.
                     plugin.dispatch(opcode, index, value, nullptr, opt);
+                    if (opcode == effEditOpen) {
+                        ++calls;
+                        continue;
+                    }
                     // A buffer holding a terminated string, for opcodes that read or write text.
                     GuardedBuffer<char> buffer(512, 'x');
                     buffer[511] = '\0';

@@ -233,15 +233,15 @@ struct Session {
         static const VstInt32 known[] = {effOpen, effSetProgram, effGetProgram, effSetProgramName, effGetProgramName,
                                          effGetParamLabel, effGetParamDisplay, effGetParamName, effGetVu,
                                          effSetSampleRate, effSetBlockSize, effMainsChanged, effEditGetRect,
-                                         effEditClose, effEditIdle, effGetProgramNameIndexed, effGetInputProperties,
+                                         effEditOpen, effEditClose, effEditIdle, effGetProgramNameIndexed, effGetInputProperties,
                                          effGetOutputProperties, effGetPlugCategory, effGetEffectName,
                                          effGetVendorString, effGetProductString, effGetVendorVersion, effCanDo,
                                          effGetVstVersion, effEditKeyDown, effEditKeyUp, effSetEditKnobMode};
         const std::uint8_t b = in.byte();
         VstInt32 opcode = b < 200 ? known[b % (sizeof known / sizeof known[0])] : static_cast<VstInt32>(in.byte());
         if (b == 255) opcode = in.raw<VstInt32>();
-        // effClose ends the instance (its own operation below); effEditOpen gets a null parent until
-        // the editor's offscreen back end exists.
+        // effClose ends the instance (its own operation below). effEditOpen's pointer is a host
+        // window: it gets a null parent, which keeps the editor's frame in memory.
         if (opcode == effClose) return;
         const VstInt32 index = in.index();
         const VstIntPtr value = in.wide();

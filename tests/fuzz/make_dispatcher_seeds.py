@@ -10,7 +10,7 @@ SET_PARAMETER, PROCESS, DISPATCH, SET_PROGRAM, PROGRAM_NAME, REOPEN = 0, 2, 4, 6
 FRAMES = {0: 0, 1: 1, 64: 5, 512: 8, 1024: 10, 1025: 11, 4096: 13, 8192: 15, -1: 16, -1024: 17}
 KNOWN = ["open", "setProgram", "getProgram", "setProgramName", "getProgramName", "getParamLabel",
          "getParamDisplay", "getParamName", "getVu", "setSampleRate", "setBlockSize", "mainsChanged",
-         "editGetRect", "editClose", "editIdle", "getProgramNameIndexed", "getInputProperties",
+         "editGetRect", "editOpen", "editClose", "editIdle", "getProgramNameIndexed", "getInputProperties",
          "getOutputProperties", "getPlugCategory", "getEffectName", "getVendorString",
          "getProductString", "getVendorVersion", "canDo", "getVstVersion", "editKeyDown", "editKeyUp",
          "setEditKnobMode"]
