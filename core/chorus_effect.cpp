@@ -61,7 +61,7 @@ ChorusEffect::~ChorusEffect() {
 
 bool ChorusEffect::isReady() const {
     return fadeTable && scratchLeft && scratchRight && accumulateLeft && accumulateRight &&
-           programs && editor && ringLeft && ringRight;
+           programs && editor && static_cast<ChorusEditor*>(editor)->hasPanel() && ringLeft && ringRight;
 }
 
 void ChorusEffect::updateWritePosition() {

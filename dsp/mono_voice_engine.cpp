@@ -1,18 +1,10 @@
 #include "dsp/mono_voice_engine.h"
 
-// Interim engine: stores the input and advances the positions, adding no wet signal yet.
-void renderMonoVoices(VoiceEngineState& state, DelayRingView& ring, FadeTableView,
+#include "dsp/voice_engine.h"
+
+void renderMonoVoices(VoiceEngineState& state, DelayRingView& ring, FadeTableView fade,
                       const VoiceParameters& parameters, const float* const* inputs,
-                      float* const*, std::int32_t sampleFrames) {
-    for (std::int32_t i = 0; i < sampleFrames; ++i) {
-        ring.left[ring.writePosition] = inputs[0][i];
-        if (++ring.writePosition == ring.length) ring.writePosition = 0;
-        if (++ring.readPosition == ring.length) ring.readPosition = 0;
-    }
-    state.initialised = true;
-    state.prevMix = parameters.mix;
-    state.prevRate1 = parameters.rate1;
-    state.prevRate2 = parameters.rate2;
-    state.prevDepth = parameters.depth;
-    state.lastWritten = ring.writePosition - 1;
+                      float* const* outputs, std::int32_t sampleFrames) {
+    renderVoicesOn(bestEnginePath(), false, state, ring, fade, parameters, inputs, outputs,
+                   sampleFrames);
 }

@@ -1,11 +1,83 @@
-// The plug-in's editor window.
+// The plug-in's editor window: six knobs with their read-outs, three LED switches and the about
+// screen on a 340 x 200 panel.
+//
+// Threads: open, close, idle, drawing and gestures run on the host's window thread. The effect
+// forwards every parameter change to setParameter from whatever thread made it (the audio thread
+// included); that path only stores values, colours, the Rate2 handle and dirty flags, and takes
+// no lock. close() waits for forwards already past the open test before it deletes the controls.
 #pragma once
 
-#include "host/gui/aeff_gui_editor.h"
+#include <atomic>
+#include <cstdint>
 
-class ChorusEditor : public AEffGUIEditor {
+#include "host/gui/vstgui.h"
+
+class ChorusEditor : public AEffGUIEditor, public CControlListener {
 public:
     explicit ChorusEditor(AudioEffect* effect);
+    // Closes a window that is still open first, so no frame outlives the editor.
+    ~ChorusEditor() override;
 
+    // Builds the window afresh from the effect's current values. Answers 0 and builds nothing
+    // when the toolkit cannot make a window for this parent (no display).
+    VstInt32 open(void* parentWindow) override;
+    void close() override;
+    // From any thread: follows the effect's current values; never draws.
     void setParameter(VstInt32 index, float value) override;
+    // A gesture on a knob or switch (window thread); the about screen's tag is ignored.
+    void valueChanged(CDrawContext* context, CControl* control) override;
+
+    // Text colours of the read-outs and their fill.
+    static constexpr CColor readoutTextColor{102, 125, 172, 0};
+    static constexpr CColor highlightTextColor{150, 80, 80, 0};
+    static constexpr CColor panelColor{174, 232, 239, 0};
+
+    // Tags of the controls: the knobs and switches use their parameter's index.
+    static constexpr std::int32_t kAboutTag = 10;
+
+    // False when the panel could not be loaded (out of memory): the effect then refuses to exist.
+    bool hasPanel() const { return background && background->isLoaded(); }
+
+    // For tools and tests that reach the editor through the loaded library (inline only).
+    bool isWindowOpen() const { return isOpen.load(std::memory_order_seq_cst); }
+    std::int32_t getHighlightedIndex() const { return highlightedIndex.load(std::memory_order_relaxed); }
+    CBitmap* getBackgroundBitmap() const { return background; }
+    CBitmap* getHandleLit() const { return handleLit; }
+    CBitmap* getHandleDim() const { return handleDim; }
+
+private:
+    // Steps of open that may run out of memory; whatever they made is in `frame` or held.
+    void buildWindow(void* parentWindow);
+    // Puts every read-out back into the normal colour when another knob parameter than the
+    // highlighted one changes.
+    void resetReadouts(std::int32_t index);
+    CParamDisplay* displayFor(std::int32_t index) const;
+    CKnob* knobFor(std::int32_t index) const;
+
+    CKnob* mixKnob = nullptr;
+    CKnob* spreadKnob = nullptr;
+    CKnob* rate1Knob = nullptr;
+    CKnob* rate2Knob = nullptr;
+    CKnob* depthKnob = nullptr;
+    CKnob* delayKnob = nullptr;
+    CParamDisplay* mixDisplay = nullptr;
+    CParamDisplay* spreadDisplay = nullptr;
+    CParamDisplay* delayDisplay = nullptr;
+    CParamDisplay* rate1Display = nullptr;
+    CParamDisplay* rate2Display = nullptr;
+    CParamDisplay* depthDisplay = nullptr;
+    CBitmap* background = nullptr;
+    CSplashScreen* aboutScreen = nullptr;
+    COnOffButton* onSwitch = nullptr;
+    COnOffButton* voicesSwitch = nullptr;
+    COnOffButton* stereoSwitch = nullptr;
+    CBitmap* handleLit = nullptr;
+    CBitmap* handleDim = nullptr;
+    // Set once the controls exist, cleared before they are deleted. Sequentially consistent
+    // together with forwardsInFlight: a forward either sees the window closed or is waited for.
+    std::atomic<bool> isOpen{false};
+    // The knob parameter whose read-out was highlighted last; kept across open and close.
+    std::atomic<std::int32_t> highlightedIndex{0};
+    // setParameter calls that may be touching controls right now.
+    std::atomic<std::int32_t> forwardsInFlight{0};
 };

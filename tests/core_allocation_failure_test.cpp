@@ -89,3 +89,28 @@ TEST(AllocationFailure, SampleRateChangeThatCannotAllocateKeepsTheRing) {
         EXPECT_EQ(effect.getWritePosition(), 1323);
     }
 }
+
+TEST(AllocationFailure, EditorThatCannotOpenBuildsNothingAndLeaksNothing) {
+    ChorusEffect effect(host);
+    AEffEditor* editor = effect.getEditor();
+    ASSERT_NE(editor, nullptr);
+    probe = {true, 0, 0, 0};
+    ASSERT_EQ(editor->open(nullptr), 1);  // in memory, no display needed
+    editor->close();
+    const long total = probe.count;
+    EXPECT_EQ(probe.live, 0);
+    probe.armed = false;
+    ASSERT_GT(total, 20);
+
+    for (long failAt = 1; failAt <= total; ++failAt) {
+        probe = {true, failAt, 0, 0};
+        const VstInt32 opened = editor->open(nullptr);
+        editor->close();
+        const long live = probe.live;
+        probe.armed = false;
+        EXPECT_EQ(opened, 0) << "allocation " << failAt << " of " << total;
+        EXPECT_EQ(live, 0) << "allocation " << failAt << " of " << total;
+    }
+    EXPECT_EQ(editor->open(nullptr), 1);
+    editor->close();
+}

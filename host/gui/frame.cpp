@@ -35,10 +35,6 @@ bool CFrame::addView(CControl* view) {
     return true;
 }
 
-CControl* CFrame::getView(std::int32_t index) const {
-    return index >= 0 && index < getNbViews() ? views[static_cast<std::size_t>(index)] : nullptr;
-}
-
 bool CFrame::setModalView(CControl* view) {
     if (view && modalView && modalView != view) return false;
     modalView = view;

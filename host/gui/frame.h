@@ -33,7 +33,10 @@ public:
     // Takes ownership. Later views draw on top and get mouse presses and keys first.
     bool addView(CControl* view);
     std::int32_t getNbViews() const { return static_cast<std::int32_t>(views.size()); }
-    CControl* getView(std::int32_t index) const;
+    // Inline, so tests that load the plug-in can walk the views.
+    CControl* getView(std::int32_t index) const {
+        return index >= 0 && index < getNbViews() ? views[static_cast<std::size_t>(index)] : nullptr;
+    }
     // Only one modal view at a time: false if another one holds it.
     bool setModalView(CControl* view);
     CControl* getModalView() const { return modalView; }

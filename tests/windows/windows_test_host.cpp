@@ -74,6 +74,18 @@ void checkEffectRecord(AEffect* effect) {
     check(std::strcmp(name, "PektChorus") == 0, "effect name");
 }
 
+// The editor's bitmaps come from the DLL's BITMAP resources: a window drawn in memory (no parent)
+// opens only when every one of them loads.
+void checkEditor(AEffect* effect) {
+    ERect* rect = nullptr;
+    check(effect->dispatcher(effect, effEditGetRect, 0, 0, &rect, 0.0f) == 1 && rect && rect->right == 340 &&
+              rect->bottom == 200,
+          "editor rectangle 340 x 200");
+    check(effect->dispatcher(effect, effEditOpen, 0, 0, nullptr, 0.0f) == 1, "editor opens with all its bitmaps");
+    effect->dispatcher(effect, effEditIdle, 0, 0, nullptr, 0.0f);
+    effect->dispatcher(effect, effEditClose, 0, 0, nullptr, 0.0f);
+}
+
 bool writeFloats(const std::string& path, const std::vector<float>& samples) {
     std::FILE* file = std::fopen(path.c_str(), "wb");
     if (!file) return false;
@@ -107,6 +119,7 @@ int main(int argc, char** argv) {
         check(effect != nullptr, "main makes an instance");
         if (!effect) break;
         checkEffectRecord(effect);
+        checkEditor(effect);
         const std::vector<float> output = renderScenario(effect, scenario);
         effect->dispatcher(effect, effClose, 0, 0, nullptr, 0.0f);
         const std::string path = renderFolder + "/" + scenario.name + ".f32";

@@ -1,0 +1,70 @@
+// Cost of a whole block (driver and voice engine) per stereo frame, for each engine path, stereo
+// and mono input, two and four voices and several block sizes. "rt" is the realtime factor at
+// 44100 Hz: seconds of audio rendered per second of processor time.
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "core/chorus_effect.h"
+#include "dsp/voice_engine.h"
+
+namespace {
+
+VstIntPtr quietHost(AEffect*, VstInt32 opcode, VstInt32, VstIntPtr, void*, float) {
+    return opcode == 1 ? 2400 : 0;  // audioMasterVersion
+}
+
+void wholeBlock(benchmark::State& state, EnginePath path, bool stereo, bool fourVoices,
+                int frames) {
+    chooseEnginePath(path);
+    ChorusEffect effect(quietHost);
+    effect.setSampleRate(44100.0f);
+    effect.resume();
+    effect.setParameter(8, stereo ? 1.0f : 0.0f);
+    effect.setParameter(7, fourVoices ? 1.0f : 0.0f);
+    effect.setParameter(0, 0.5f);
+
+    std::vector<float> inL(frames), inR(frames), outL(frames), outR(frames);
+    for (int i = 0; i < frames; ++i) {
+        inL[i] = static_cast<float>(std::sin(i * 0.031) * 0.5);
+        inR[i] = static_cast<float>(std::sin(i * 0.017) * 0.5);
+    }
+    float* in[2] = {inL.data(), inR.data()};
+    float* out[2] = {outL.data(), outR.data()};
+    for (int warm = 0; warm < 50; ++warm) effect.processReplacing(in, out, frames);
+    for (auto _ : state) {
+        effect.processReplacing(in, out, frames);
+        benchmark::DoNotOptimize(outL.data());
+        benchmark::ClobberMemory();
+    }
+    const double processed = static_cast<double>(state.iterations()) * frames;
+    state.counters["ns/frame"] =
+        benchmark::Counter(processed * 1e-9, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["rt"] = benchmark::Counter(processed / 44100.0, benchmark::Counter::kIsRate);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    for (EnginePath path : {EnginePath::Scalar, EnginePath::Sse2, EnginePath::Avx2}) {
+        if (!enginePathAvailable(path)) continue;
+        for (bool stereo : {true, false}) {
+            for (int voices : {2, 4}) {
+                for (int frames : {64, 256, 1024}) {
+                    const std::string name = std::string("block/") + enginePathName(path) + "/" +
+                                             (stereo ? "stereo" : "mono") + "/voices:" +
+                                             std::to_string(voices) + "/frames:" +
+                                             std::to_string(frames);
+                    benchmark::RegisterBenchmark(name.c_str(), wholeBlock, path, stereo,
+                                                 voices == 4, frames);
+                }
+            }
+        }
+    }
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

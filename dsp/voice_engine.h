@@ -1,0 +1,32 @@
+// The voice engines behind renderStereoVoices and renderMonoVoices, with the choice of code path
+// exposed for tests and benchmarks. Every path produces the same bits.
+#pragma once
+
+#include <cstdint>
+
+#include "dsp/engine_io.h"
+#include "dsp/voice_engine_state.h"
+
+enum class EnginePath {
+    Scalar,  // one sample at a time, in the order of the per-sample algorithm
+    Sse2,    // staged blocks, two frames per vector (any x86-64)
+    Avx2,    // staged blocks, four frames per vector
+};
+
+// The fastest path this processor runs, unless a benchmark has chosen one.
+EnginePath bestEnginePath();
+// For benchmarks: makes the plug-in's engines run on the given path (if available) from now on.
+void chooseEnginePath(EnginePath path);
+bool enginePathAvailable(EnginePath path);
+const char* enginePathName(EnginePath path);
+
+// Optional copy of the double-precision voice sums (before Mix), one per frame and side.
+struct VoiceSums {
+    double* left;
+    double* right;
+};
+
+void renderVoicesOn(EnginePath path, bool stereoInput, VoiceEngineState& state,
+                    DelayRingView& ring, FadeTableView fade, const VoiceParameters& parameters,
+                    const float* const* inputs, float* const* outputs, std::int32_t sampleFrames,
+                    const VoiceSums* sums = nullptr);

@@ -1,0 +1,31 @@
+// The vectorised read-and-mix stage of one staged piece of a block. Deliberately plain data and
+// plain functions: the kernels are compiled for different instruction sets and must not share
+// inline code with the rest of the library.
+#pragma once
+
+#include <cstdint>
+
+// Longest piece a kernel takes at once; its working arrays live on the stack.
+constexpr std::int32_t kKernelPiece = 256;
+
+struct KernelPiece {
+    const float* ringLeft;
+    const float* ringRight;  // null for mono input
+    std::int32_t ringLength;
+    std::int32_t readStart;  // read position at the piece's first frame
+    std::int32_t frames;     // 1 .. kKernelPiece
+    const double* mix;         // per frame
+    const double* depthScale;  // per frame
+    const double* phase1;      // per frame, after the oscillator step
+    const double* phase2;      // per frame; used with four voices only
+    const double* base;        // per frame: read position + 1
+    double spread;
+    bool fourVoices;
+    float* outLeft;
+    float* outRight;
+    double* sumLeft;   // optional
+    double* sumRight;  // optional
+};
+
+void runVoiceKernelSse2(const KernelPiece& piece);
+void runVoiceKernelAvx2(const KernelPiece& piece);

@@ -1,0 +1,48 @@
+// The staged kernel with four frames per vector. This file alone is compiled for AVX2 (without
+// FMA); it is called only after the processor reported AVX2, and everything in it has internal
+// linkage so no AVX2 code can stand in for an inline function used elsewhere.
+#include <immintrin.h>
+
+#include <cstdint>
+
+#include "dsp/voice_kernel.h"
+
+#define PEKT_OP __attribute__((always_inline)) static
+
+namespace {
+
+struct Avx2Ops {
+    PEKT_OP __m256d set(double v) { return _mm256_set1_pd(v); }
+    PEKT_OP __m256d load(const double* p) { return _mm256_loadu_pd(p); }
+    PEKT_OP void store(double* p, __m256d v) { _mm256_storeu_pd(p, v); }
+    PEKT_OP __m256d add(__m256d a, __m256d b) { return _mm256_add_pd(a, b); }
+    PEKT_OP __m256d sub(__m256d a, __m256d b) { return _mm256_sub_pd(a, b); }
+    PEKT_OP __m256d mul(__m256d a, __m256d b) { return _mm256_mul_pd(a, b); }
+    PEKT_OP __m256d truncate(__m256d v) {
+        return _mm256_round_pd(v, _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC);
+    }
+    PEKT_OP __m256d gather(const double* values, const std::int32_t* cells) {
+        return _mm256_set_pd(values[cells[3]], values[cells[2]], values[cells[1]], values[cells[0]]);
+    }
+    PEKT_OP void storeCells(std::int32_t* cells, __m256d offset, std::int32_t first) {
+        const __m128i whole = _mm_add_epi32(_mm256_cvttpd_epi32(offset),
+                                            _mm_add_epi32(_mm_set1_epi32(first), _mm_set_epi32(3, 2, 1, 0)));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(cells), whole);
+    }
+    PEKT_OP void addToFloats(float* out, __m256d v) {
+        const __m256d held = _mm256_cvtps_pd(_mm_loadu_ps(out));
+        _mm_storeu_ps(out, _mm256_cvtpd_ps(_mm256_add_pd(held, v)));
+    }
+};
+
+struct V {
+    using Vec = __m256d;
+    using Ops = Avx2Ops;
+    static constexpr int kLanes = 4;
+};
+
+#include "dsp/voice_kernel_body.h"
+
+}  // namespace
+
+void runVoiceKernelAvx2(const KernelPiece& piece) { runKernel(piece); }

@@ -1,0 +1,217 @@
+// The interpolated read, and every code path of the voice engines against the plain model on the
+// double-precision voice sums (float outputs can hide a difference in the last bits of a sum).
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+#include "dsp/quintic_interpolation.h"
+#include "dsp/voice_engine.h"
+#include "tests/support/reference_chorus.h"
+
+namespace {
+
+TEST(InterpolateQuintic, KnownValues) {
+    struct Case {
+        float ym1, y0, y1, y2;
+        double x, expected;
+    };
+    const Case cases[] = {
+        {0, 1, 0, 0, 0.5, 0.5625},   {0, 1, 0, 0, 0.25, 0.8935546875},
+        {0, 0, 1, 1, 0.5, 0.5},      {0, 0, 1, 1, 0.25, 0.185546875},
+        {0, 1, 1, 0, 0.5, 1.125},    {1, 0, 1, 4, 0.5, 0.25},
+        {1, 2, 3, 4, 0.0, 2.0},      {1, 2, 3, 4, 0.3, 2.3},
+        {1, 2, 3, 4, 0.75, 2.75},    {1, 0, 1, 4, 0.25, 0.0625},
+    };
+    for (const Case& c : cases) {
+        EXPECT_DOUBLE_EQ(interpolateQuintic(c.x, c.ym1, c.y0, c.y1, c.y2), c.expected)
+            << c.ym1 << " " << c.y0 << " " << c.y1 << " " << c.y2 << " at " << c.x;
+    }
+}
+
+TEST(InterpolateQuintic, EndsAreTheMiddleSamplesExactly) {
+    const float samples[][4] = {{0.3f, -0.7f, 0.11f, 5.0f}, {-1e-3f, 2.5f, -2.5f, 1e4f}};
+    for (const auto& s : samples) {
+        EXPECT_EQ(interpolateQuintic(0.0, s[0], s[1], s[2], s[3]), double(s[1]));
+        EXPECT_EQ(interpolateQuintic(1.0, s[0], s[1], s[2], s[3]), double(s[2]));
+    }
+}
+
+TEST(ReadTap, WrapsIndicesAtTheRingEnd) {
+    std::vector<float> ring(100);
+    for (int i = 0; i < 100; ++i) ring[i] = float(i * i % 97) - 40.0f;
+    struct Case {
+        double position;
+        std::int32_t indices[4];
+        double fraction;
+    };
+    const Case cases[] = {
+        {98.25, {97, 98, 99, 0}, 0.25},
+        {99.5, {98, 99, 0, 1}, 0.5},
+        {100.0, {99, 0, 1, 2}, 0.0},
+        {101.75, {0, 1, 2, 3}, 0.75},
+        {1.0, {0, 1, 2, 3}, 0.0},
+        {128.0, {27, 28, 29, 30}, 0.0},
+    };
+    for (const Case& c : cases) {
+        const TapIndices tap = splitTapPosition(100, c.position);
+        for (int k = 0; k < 4; ++k) EXPECT_EQ(tap.index[k], c.indices[k]) << c.position;
+        EXPECT_EQ(tap.fraction, c.fraction) << c.position;
+        const double expected = interpolateQuintic(c.fraction, ring[c.indices[0]], ring[c.indices[1]],
+                                                   ring[c.indices[2]], ring[c.indices[3]]);
+        EXPECT_EQ(readTap(ring.data(), 100, c.position), expected) << c.position;
+    }
+    EXPECT_EQ(readTap(ring.data(), 100, 100.0), double(ring[0]));
+}
+
+struct Random {
+    std::uint64_t s;
+    explicit Random(std::uint64_t seed) : s(seed * 0x9E3779B97F4A7C15ull + 1) {}
+    std::uint32_t next() {
+        s ^= s << 13;
+        s ^= s >> 7;
+        s ^= s << 17;
+        return static_cast<std::uint32_t>(s >> 20);
+    }
+    float unit() { return (next() & 0xffffff) / 16777216.0f; }
+    int below(int n) { return static_cast<int>(next() % static_cast<std::uint32_t>(n)); }
+};
+
+bool sameBits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+bool sameBits(float a, float b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+
+// Drives one engine path directly, block by block, next to the model's engine: same ring, same
+// parameters, same write-position jumps. Every voice sum, output, ring cell and state must agree.
+struct PathRun {
+    PathRun(EnginePath p, int length, bool stereoInput) : path(p), ringLength(length), stereo(stereoInput) {}
+    EnginePath path;
+    int ringLength;
+    bool stereo;
+
+    std::vector<float> fade = reference::fadeTable(1024);
+    reference::Ring model;
+    reference::EngineState modelState;
+    std::vector<float> left, right;
+    DelayRingView ring{};
+    VoiceEngineState state;
+
+    void setUp() {
+        model.length = ringLength;
+        model.left.assign(ringLength, 0.0f);
+        model.right.assign(ringLength, 0.0f);
+        model.readPosition = ringLength / 3;
+        model.writePosition = (model.readPosition + ringLength / 30 + 40) % ringLength;
+        left = model.left;
+        right = model.right;
+        ring = {left.data(), right.data(), ringLength, model.writePosition, model.readPosition};
+    }
+
+    // Moves the write position as a Delay change or an engine switch would.
+    void jump(int distance) {
+        model.writePosition = (model.readPosition + distance) % ringLength;
+        ring.writePosition = model.writePosition;
+    }
+
+    void block(const reference::Parameters& p, int frames, Random& r) {
+        std::vector<float> inL(frames), inR(frames);
+        for (int i = 0; i < frames; ++i) {
+            inL[i] = r.unit() - 0.5f;
+            inR[i] = r.unit() - 0.5f;
+        }
+        std::vector<float> outL(frames), outR(frames);
+        for (int i = 0; i < frames; ++i) outL[i] = outR[i] = 0.25f * inL[i];
+        std::vector<float> expL = outL, expR = outR;
+        reference::Sums expected{std::vector<double>(frames), std::vector<double>(frames)};
+        std::vector<double> sumL(frames, -1.0), sumR(frames, -1.0);
+        VoiceSums sums{sumL.data(), sumR.data()};
+
+        const float* inputs[2] = {inL.data(), inR.data()};
+        float* outputs[2] = {outL.data(), outR.data()};
+        const VoiceParameters parameters{p.mix, p.spread, p.depth, p.rate1, p.rate2, p.voices};
+        renderVoicesOn(path, stereo, state, ring, FadeTableView{fade.data(), 1024}, parameters,
+                       inputs, outputs, frames, &sums);
+        reference::engine(stereo, modelState, model, fade, p, inL.data(), inR.data(), expL.data(),
+                          expR.data(), frames, &expected);
+
+        for (int i = 0; i < frames; ++i) {
+            ASSERT_TRUE(sameBits(sumL[i], expected.left[i]) && sameBits(sumR[i], expected.right[i]))
+                << enginePathName(path) << " frame " << i << " of " << frames << ": " << sumL[i]
+                << " " << sumR[i] << " expected " << expected.left[i] << " " << expected.right[i];
+            ASSERT_TRUE(sameBits(outL[i], expL[i]) && sameBits(outR[i], expR[i])) << i;
+        }
+        ASSERT_EQ(ring.writePosition, model.writePosition);
+        ASSERT_EQ(ring.readPosition, model.readPosition);
+        ASSERT_EQ(state.lastWritten, modelState.lastWritten);
+        ASSERT_EQ(state.lfoPhase1, modelState.phase1);
+        ASSERT_EQ(state.lfoPhase2, modelState.phase2);
+        // The driver's clearing behind the read position, on both sides.
+        for (int k = 1; k <= frames && k <= ringLength; ++k) {
+            const int cell = (ring.readPosition - k + ringLength) % ringLength;
+            left[cell] = right[cell] = model.left[cell] = model.right[cell] = 0.0f;
+        }
+    }
+
+    void checkRing() {
+        for (int i = 0; i < ringLength; ++i) {
+            ASSERT_TRUE(sameBits(left[i], model.left[i]) && sameBits(right[i], model.right[i]))
+                << enginePathName(path) << " cell " << i;
+        }
+    }
+};
+
+std::vector<EnginePath> availablePaths() {
+    std::vector<EnginePath> paths;
+    for (EnginePath p : {EnginePath::Scalar, EnginePath::Sse2, EnginePath::Avx2}) {
+        if (enginePathAvailable(p)) paths.push_back(p);
+    }
+    return paths;
+}
+
+class EnginePaths : public ::testing::TestWithParam<EnginePath> {};
+
+// Depth 0, 0.63 and 1 at the fastest rates, then random parameters, on rings of several lengths,
+// with blocks of 1 to 2048 frames and write-position jumps near and far.
+TEST_P(EnginePaths, VoiceSumsMatchTheModel) {
+    for (int ringLength : {1000, 8000, 44100, 48000}) {
+        for (bool stereo : {true, false}) {
+            PathRun run(GetParam(), ringLength, stereo);
+            run.setUp();
+            Random r(ringLength + stereo);
+            reference::Parameters p;
+            p.rate1 = p.rate2 = 1.0f;
+            const int sizes[] = {1, 2, 3, 5, 7, 64, 255, 256, 257, 512, 1023, 1024, 2048};
+            for (float depth : {0.0f, 0.63f, 1.0f, -1.0f}) {
+                for (int b = 0; b < 24; ++b) {
+                    if (depth < 0.0f) {
+                        const int which = r.below(6);
+                        const float v = r.below(5) == 0 ? float(r.below(2)) : r.unit();
+                        if (which == 0) p.mix = v;
+                        if (which == 1) p.spread = v;
+                        if (which == 2) p.depth = v;
+                        if (which == 3) p.rate1 = v;
+                        if (which == 4) p.rate2 = v;
+                        if (which == 5) p.voices = !p.voices;
+                    } else {
+                        p.depth = depth;
+                        p.voices = b % 4 != 3;
+                    }
+                    if (b % 5 == 4) {
+                        // Near the read position (cells the taps read), then at a usual delay.
+                        run.jump(r.below(3) == 0 ? r.below(40) : 40 + r.below(ringLength / 20));
+                    }
+                    int frames = sizes[r.below(13)];
+                    if (frames > ringLength) frames = ringLength;
+                    run.block(p, frames, r);
+                    if (HasFatalFailure()) return;
+                }
+            }
+            run.checkRing();
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(All, EnginePaths, ::testing::ValuesIn(availablePaths()),
+                         [](const auto& info) { return std::string(enginePathName(info.param)); });
+
+}  // namespace
