@@ -76,7 +76,7 @@ void ChorusEffect::processPiece(float** inputs, float** outputs, std::int32_t n)
 
 void ChorusEffect::clearBehindReadPosition(std::int32_t n) {
     if (n <= 0) return;
-    const std::int32_t r = readPosition.load(std::memory_order_relaxed);
+    const std::int32_t r = positions().read;
     const std::int32_t start = r - n;
     for (float* channel : {ringLeft, ringRight}) {
         if (start >= 0) {
@@ -106,17 +106,19 @@ VoiceParameters ChorusEffect::voiceParameters() const {
 void ChorusEffect::runVoiceEngine(VoiceEngineFunction engine, VoiceEngineState& state,
                                   float** inputs, float** outputs, std::int32_t n) {
     constexpr auto relaxed = std::memory_order_relaxed;
-    const std::int32_t writeBefore = writePosition.load(relaxed);
-    DelayRingView ring{ringLeft, ringRight, ringLength, writeBefore, readPosition.load(relaxed)};
+    std::uint64_t expected = ringPositions.load(relaxed);
+    const RingPositions before = unpackPositions(expected);
+    DelayRingView ring{ringLeft, ringRight, ringLength, before.write, before.read};
     engine(state, ring, FadeTableView{fadeTable, fadeLength}, voiceParameters(), inputs, outputs, n);
-    readPosition.store(ring.readPosition, relaxed);
 
-    // A Delay change from another thread may have moved the write position during the block.
-    // Keep the new delay, advanced by the block like the read position, rather than overwrite it;
-    // the engine then sees a jump and crossfades in its next block.
-    std::int32_t expected = writeBefore;
-    std::int32_t desired = ring.writePosition;
-    while (!writePosition.compare_exchange_weak(expected, desired, relaxed, relaxed)) {
-        desired = expected == writeBefore ? ring.writePosition : (expected + n) % ringLength;
+    // A Delay change from another thread may have moved the write position during the block,
+    // always relative to the read position as it stood before the block. Keep the new delay,
+    // advanced by the block like the read position, rather than overwrite it; the engine then sees
+    // a jump and crossfades in its next block.
+    std::uint64_t desired = packPositions(ring.readPosition, ring.writePosition);
+    while (!ringPositions.compare_exchange_weak(expected, desired, relaxed, relaxed)) {
+        const std::int32_t moved = unpackPositions(expected).write;
+        desired = packPositions(ring.readPosition,
+                                moved == before.write ? ring.writePosition : (moved + n) % ringLength);
     }
 }

@@ -69,9 +69,14 @@ void ChorusEffect::updateWritePosition() {
     // Out-of-range Delay values are clamped so the write position stays inside the ring.
     const double delayMs = static_cast<double>(clampUnit(continuous[kDelay].load(std::memory_order_relaxed))) * 30.0 + 15.0;
     const double delaySamples = delayMs * static_cast<double>(ringLength) * static_cast<double>(0.001f);
-    auto position = static_cast<std::int32_t>(readPosition.load(std::memory_order_relaxed) + delaySamples);
-    if (position >= ringLength) position -= ringLength;
-    writePosition.store(position, std::memory_order_relaxed);
+    std::uint64_t current = ringPositions.load(std::memory_order_relaxed);
+    std::uint64_t placed;
+    do {
+        const std::int32_t read = unpackPositions(current).read;
+        auto position = static_cast<std::int32_t>(read + delaySamples);
+        if (position >= ringLength) position -= ringLength;
+        placed = packPositions(read, position);
+    } while (!ringPositions.compare_exchange_weak(current, placed, std::memory_order_relaxed));
 }
 
 void ChorusEffect::setSampleRate(float newRate) {
@@ -90,7 +95,7 @@ void ChorusEffect::setSampleRate(float newRate) {
     ringLeft = left;
     ringRight = right;
     ringLength = length;
-    readPosition.store(0, std::memory_order_relaxed);
+    ringPositions.store(packPositions(0, 0), std::memory_order_relaxed);
     updateWritePosition();
 }
 

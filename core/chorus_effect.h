@@ -59,8 +59,8 @@ public:
     // effect record's object pointer can read them without linking the plug-in's code.
     std::int32_t getRingLength() const { return ringLength; }
     const float* getRingChannel(int channel) const { return channel == 0 ? ringLeft : ringRight; }
-    std::int32_t getWritePosition() const { return writePosition.load(std::memory_order_relaxed); }
-    std::int32_t getReadPosition() const { return readPosition.load(std::memory_order_relaxed); }
+    std::int32_t getWritePosition() const { return positions().write; }
+    std::int32_t getReadPosition() const { return positions().read; }
     const float* getFadeTable() const { return fadeTable; }
     std::int32_t getFadeLength() const { return fadeLength; }
     std::int32_t getScratchCapacity() const { return scratchCapacity; }
@@ -90,9 +90,24 @@ private:
     // Live values of the continuous parameters, indexed like the parameters. Parameter calls may
     // come from any thread while the audio thread reads them: each is one relaxed 32-bit store.
     std::array<std::atomic<float>, kNumContinuousParameters> continuous{};
-    // Moved by Delay changes from any thread; advanced by the block driver.
-    std::atomic<std::int32_t> writePosition{0};
-    std::atomic<std::int32_t> readPosition{0};
+    // Both ring positions share one atomic word. A Delay change from any thread places the write
+    // position relative to the read position while the block driver commits both after a block;
+    // as two separate values, a change landing between the driver's two stores was placed from a
+    // stale read position and the delay stayed off by up to one block.
+    struct RingPositions {
+        std::int32_t read;
+        std::int32_t write;
+    };
+    static constexpr std::uint64_t packPositions(std::int32_t read, std::int32_t write) {
+        return (static_cast<std::uint64_t>(static_cast<std::uint32_t>(read)) << 32) |
+               static_cast<std::uint32_t>(write);
+    }
+    static constexpr RingPositions unpackPositions(std::uint64_t packed) {
+        return {static_cast<std::int32_t>(static_cast<std::uint32_t>(packed >> 32)),
+                static_cast<std::int32_t>(static_cast<std::uint32_t>(packed))};
+    }
+    RingPositions positions() const { return unpackPositions(ringPositions.load(std::memory_order_relaxed)); }
+    std::atomic<std::uint64_t> ringPositions{0};
     float* fadeTable = nullptr;
     std::int32_t fadeLength = 0;
     std::atomic<bool> bypass{false};

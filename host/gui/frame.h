@@ -18,8 +18,8 @@ class PlatformWindow;
 
 class CFrame {
 public:
-    // `parentWindow` is the host's window (an X window id on Linux), or null for a frame that is
-    // drawn in memory only.
+    // `parentWindow` is the host's window (an X window id on Linux, an HWND on Windows), or null
+    // for a frame that is drawn in memory only.
     CFrame(const CRect& size, void* parentWindow, AEffGUIEditor* editor);
     // Destroys the window first, then deletes every view and drops the background.
     virtual ~CFrame();

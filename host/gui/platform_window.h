@@ -1,7 +1,7 @@
 // What a window system must provide to show a frame: one child window inside the host's
 // window that shows the frame's pixels and hands mouse and key events to the frame. One
-// implementation per window system (platform_x11.cpp, platform_none.cpp; Windows adds
-// platform_win32.cpp); a frame without a parent window has none and lives only in memory.
+// implementation per window system (platform_x11.cpp, platform_win32.cpp); a frame without a
+// parent window has none and lives only in memory.
 #pragma once
 
 #include <memory>
@@ -13,7 +13,8 @@ class CFrame;
 class PlatformWindow {
 public:
     virtual ~PlatformWindow() = default;
-    // Delivers the events waiting for the window to the frame. Never waits for one.
+    // Delivers the events waiting for the window to the frame. Never waits for one. (On Windows
+    // the host's message loop delivers them, and this does nothing.)
     virtual void pumpEvents() = 0;
     // Shows this area of the frame's pixels.
     virtual void present(const CRect& area) = 0;

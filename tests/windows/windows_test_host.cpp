@@ -1,11 +1,17 @@
 // The Windows build's smoke test, run under wine: loads PektChorus.dll with LoadLibrary as a host
 // does, checks its exports, resources and effect record, and writes the reference renders for the
 // Linux build to compare with (one raw float file per scenario in the folder given as argument).
+// With --editor it opens the plug-in's editor in a window of its own instead, clicks two LEDs
+// with mouse messages and checks that the parameters changed and reached the host.
 #include <windows.h>
 
+#include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "host/vst2/aeffect.h"
@@ -15,14 +21,22 @@ namespace {
 
 int failures = 0;
 
-void check(bool ok, const std::string& what) {
+bool check(bool ok, const std::string& what) {
     if (!ok) {
         std::fprintf(stderr, "FAILED: %s\n", what.c_str());
         ++failures;
     }
+    return ok;
 }
 
-VstIntPtr hostCallback(AEffect*, VstInt32 opcode, VstInt32, VstIntPtr, void*, float) {
+struct Automation {
+    VstInt32 index;
+    float value;
+};
+std::vector<Automation> automation;  // what the instance reported, in order
+
+VstIntPtr hostCallback(AEffect*, VstInt32 opcode, VstInt32 index, VstIntPtr, void*, float opt) {
+    if (opcode == audioMasterAutomate) automation.push_back({index, opt});
     return opcode == audioMasterVersion ? 2400 : 0;
 }
 
@@ -93,23 +107,145 @@ bool writeFloats(const std::string& path, const std::vector<float>& samples) {
     return std::fclose(file) == 0 && ok;
 }
 
+// --- the editor in a real window ---------------------------------------------------------------
+
+HWND makeHostWindow(int width, int height) {
+    WNDCLASSEXA windowClass{};
+    windowClass.cbSize = sizeof windowClass;
+    windowClass.lpfnWndProc = DefWindowProcA;
+    windowClass.hInstance = GetModuleHandleA(nullptr);
+    windowClass.hbrBackground = static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH));
+    windowClass.lpszClassName = "PektChorusTestHost";
+    RegisterClassExA(&windowClass);
+    RECT frame{0, 0, width, height};
+    AdjustWindowRect(&frame, WS_OVERLAPPEDWINDOW, FALSE);
+    return CreateWindowExA(0, "PektChorusTestHost", "PektChorus", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0,
+                           frame.right - frame.left, frame.bottom - frame.top, nullptr, nullptr,
+                           GetModuleHandleA(nullptr), nullptr);
+}
+
+// The host's message loop and its idle timer, until the condition holds or time is up.
+bool idleUntil(AEffect* effect, const std::function<bool()>& done, int milliseconds = 5000) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+    do {
+        MSG message;
+        while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
+            TranslateMessage(&message);
+            DispatchMessageA(&message);
+        }
+        effect->dispatcher(effect, effEditIdle, 0, 0, nullptr, 0.0f);
+        if (done()) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    } while (std::chrono::steady_clock::now() < deadline);
+    return false;
+}
+
+// The LEDs of the editor and how a click changes their parameters.
+struct LedClick {
+    const char* name;
+    int x, y;  // the middle of the LED
+    VstInt32 index;
+};
+constexpr LedClick kLedClicks[] = {
+    {"Stereo LED", 145, 75, 8},  // StereoVoices follows the LED
+    {"On LED", 22, 27, 6},       // Bypass is 1 - the LED's value
+};
+
+// Opens the editor in a window of ours, clicks the LEDs and closes everything again. 0 passed,
+// 1 failed, 77 skipped (the editor has no controls to click yet, unless they are required).
+int runEditorCheck(HMODULE module, AEffect* effect, bool controlsRequired, int holdSeconds) {
+    check((effect->flags & effFlagsHasEditor) != 0, "effFlagsHasEditor");
+    ERect* rect = nullptr;
+    effect->dispatcher(effect, effEditGetRect, 0, 0, &rect, 0.0f);
+    if (!check(rect != nullptr, "effEditGetRect")) return 1;
+    const int width = rect->right - rect->left, height = rect->bottom - rect->top;
+    check(width == 340 && height == 200, "the editor is 340 x 200");
+    HWND host = makeHostWindow(width, height);
+    if (!check(host != nullptr, "host window")) return 1;
+    check(effect->dispatcher(effect, effEditOpen, 0, 0, host, 0.0f) != 0, "effEditOpen");
+    idleUntil(effect, [] { return false; }, 100);
+    HWND editor = GetWindow(host, GW_CHILD);
+    if (!editor) {
+        effect->dispatcher(effect, effEditClose, 0, 0, nullptr, 0.0f);
+        DestroyWindow(host);
+        if (controlsRequired) {
+            check(false, "the editor opens a window with controls");
+            return 1;
+        }
+        std::printf("editor: skipped: no controls (the editor opened no window)\n");
+        return 77;
+    }
+    char className[256] = {};
+    GetClassNameA(editor, className, sizeof className);
+    RECT client{};
+    GetClientRect(editor, &client);
+    check(client.right == width && client.bottom == height, "the editor's window has the editor's size");
+    check(reinterpret_cast<HMODULE>(GetClassLongPtrA(editor, GCLP_HMODULE)) == module,
+          "the editor's window class belongs to the plug-in's module");
+    std::printf("editor window up: class %s\n", className);
+    std::fflush(stdout);
+
+    for (const LedClick& led : kLedClicks) {
+        automation.clear();
+        const float before = effect->getParameter(effect, led.index);
+        const float expected = before > 0.5f ? 0.0f : 1.0f;
+        PostMessageA(editor, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(led.x, led.y));
+        PostMessageA(editor, WM_LBUTTONUP, 0, MAKELPARAM(led.x, led.y));
+        const bool changed = idleUntil(effect, [&] { return effect->getParameter(effect, led.index) == expected; });
+        check(changed, std::string("a click on the ") + led.name + " changes parameter " + std::to_string(led.index));
+        bool reported = false;
+        for (const Automation& a : automation) reported |= a.index == led.index && a.value == expected;
+        check(reported, std::string("the host is told of the ") + led.name + " click (audioMasterAutomate)");
+        std::printf("%s: parameter %d %g -> %g\n", led.name, led.index, before,
+                    effect->getParameter(effect, led.index));
+    }
+
+    if (holdSeconds > 0) idleUntil(effect, [] { return false; }, holdSeconds * 1000);
+    effect->dispatcher(effect, effEditClose, 0, 0, nullptr, 0.0f);
+    check(GetWindow(host, GW_CHILD) == nullptr, "effEditClose removes the editor's window");
+    WNDCLASSEXA info{};
+    info.cbSize = sizeof info;
+    check(!GetClassInfoExA(module, className, &info),
+          "the editor's window class is unregistered after the last window closed");
+    DestroyWindow(host);
+    return failures ? 1 : 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: pektchorus-windows-host RENDER_FOLDER\n");
+    const bool editorMode = argc >= 2 && std::strcmp(argv[1], "--editor") == 0;
+    bool controlsRequired = false;
+    int holdSeconds = 0;
+    for (int i = 2; editorMode && i < argc; ++i) {
+        if (std::strcmp(argv[i], "--require-controls") == 0) controlsRequired = true;
+        else if (std::strcmp(argv[i], "--hold") == 0 && i + 1 < argc) holdSeconds = std::atoi(argv[++i]);
+    }
+    if (argc != 2 && !editorMode) {
+        std::fprintf(stderr, "usage: pektchorus-windows-host RENDER_FOLDER\n"
+                             "       pektchorus-windows-host --editor [--require-controls] [--hold SECONDS]\n");
         return 2;
     }
-    const std::string renderFolder = argv[1];
     HMODULE module = LoadLibraryA(pluginPath().c_str());
     if (!module) {
         std::fprintf(stderr, "FAILED: LoadLibrary %s: error %lu\n", pluginPath().c_str(), GetLastError());
         return 1;
     }
-    const std::vector<std::string> names = exportedNames(module);
-    check(names.size() == 1 && names[0] == "main", "the only export is main");
     auto entry = reinterpret_cast<AEffect* (*)(audioMasterCallback)>(
         reinterpret_cast<void*>(GetProcAddress(module, "main")));
+    if (editorMode) {
+        AEffect* effect = entry ? entry(hostCallback) : nullptr;
+        if (!check(effect != nullptr, "main makes an instance")) return 1;
+        const int result = runEditorCheck(module, effect, controlsRequired, holdSeconds);
+        effect->dispatcher(effect, effClose, 0, 0, nullptr, 0.0f);
+        check(FreeLibrary(module) != 0, "FreeLibrary");
+        if (failures) return 1;
+        if (result == 0) std::printf("windows host editor: all checks passed\n");
+        return result;
+    }
+    const std::string renderFolder = argv[1];
+    const std::vector<std::string> names = exportedNames(module);
+    check(names.size() == 1 && names[0] == "main", "the only export is main");
     check(entry != nullptr, "GetProcAddress main");
     checkBitmaps(module);
 

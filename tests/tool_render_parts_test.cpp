@@ -1,0 +1,114 @@
+// The render tool's parts that need no plug-in: its command line, the choice of the output's
+// format and the progress line.
+#include <gtest/gtest.h>
+
+#include <sndfile.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "tools/audio_file.h"
+#include "tools/progress_bar.h"
+#include "tools/render_options.h"
+#include "tools/tool_error.h"
+
+TEST(RenderOptions, AcceptsEveryFormOfTheCommandLine) {
+    RenderOptions o = parseRenderArguments({"--plugin", "p.so", "--program=3", "--set", "mix=0.6",
+                                            "--set=7=1", "--block=64", "in.wav", "out.flac"});
+    EXPECT_EQ(o.pluginPath, "p.so");
+    EXPECT_EQ(o.program, 3);
+    ASSERT_EQ(o.settings.size(), 2u);
+    EXPECT_EQ(o.settings[0].key, "mix");
+    EXPECT_EQ(o.settings[0].value, 0.6f);
+    EXPECT_EQ(o.settings[1].key, "7");
+    EXPECT_EQ(o.settings[1].value, 1.0f);
+    EXPECT_EQ(o.blockSize, 64);
+    EXPECT_EQ(o.input, "in.wav");
+    EXPECT_EQ(o.output, "out.flac");
+    EXPECT_FALSE(o.info);
+
+    o = parseRenderArguments({"--info"});
+    EXPECT_TRUE(o.info);
+    EXPECT_FALSE(o.renders());
+    EXPECT_EQ(o.blockSize, 512);
+
+    // After "--" a file name may start with a dash; the edges of 0..1 are values like any other.
+    o = parseRenderArguments({"--set", "Depth=0", "--set", "Mix=1", "--", "-in.wav", "-out.wav"});
+    EXPECT_EQ(o.input, "-in.wav");
+    EXPECT_EQ(o.output, "-out.wav");
+    EXPECT_EQ(o.settings[0].value, 0.0f);
+    EXPECT_EQ(o.settings[1].value, 1.0f);
+
+    EXPECT_TRUE(parseRenderArguments({"--help"}).help);
+}
+
+TEST(RenderOptions, RefusesWhatItCannotUse) {
+    struct Case {
+        std::vector<std::string> arguments;
+        const char* message;
+    };
+    const Case cases[] = {
+        {{}, "missing INPUT and OUTPUT"},
+        {{"in.wav"}, "missing OUTPUT"},
+        {{"a", "b", "c"}, "too many file names"},
+        {{"--set", "Mix=1.0001", "a", "b"}, "outside 0..1"},
+        {{"--set", "Mix=-0", "a", "b"}, ""},  // accepted: -0 is inside 0..1
+        {{"--set", "Mix=inf", "a", "b"}, "not a number"},
+        {{"--set", "Mix=0.5x", "a", "b"}, "not a number"},
+        {{"--set", "Mix=", "a", "b"}, "not a number"},
+        {{"--set", "=0.5", "a", "b"}, "NAME=VALUE"},
+        {{"--program", "two", "a", "b"}, "whole number"},
+        {{"--block", "65537", "a", "b"}, "--block must be"},
+        {{"--block", "-1", "a", "b"}, "--block must be"},
+        {{"--plugin"}, "--plugin needs a value"},
+        {{"-x", "a", "b"}, "unknown option '-x'"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.arguments));
+        if (*c.message == '\0') {
+            EXPECT_NO_THROW(parseRenderArguments(c.arguments));
+            continue;
+        }
+        try {
+            parseRenderArguments(c.arguments);
+            ADD_FAILURE() << "accepted";
+        } catch (const UsageError& error) {
+            EXPECT_NE(std::string(error.what()).find(c.message), std::string::npos) << error.what();
+            EXPECT_EQ(error.exitCode(), kExitUsage);
+        }
+    }
+}
+
+TEST(OutputFormat, FollowsTheOutputNameThenTheInputAndPrefersFloat) {
+    struct Case {
+        int input;
+        const char* output;
+        int expected;
+    };
+    const Case cases[] = {
+        {SF_FORMAT_WAV | SF_FORMAT_PCM_16, "out.wav", SF_FORMAT_WAV | SF_FORMAT_FLOAT},
+        {SF_FORMAT_WAV | SF_FORMAT_PCM_16, "out", SF_FORMAT_WAV | SF_FORMAT_FLOAT},
+        {SF_FORMAT_WAV | SF_FORMAT_PCM_16, "out.unknown", SF_FORMAT_WAV | SF_FORMAT_FLOAT},
+        {SF_FORMAT_WAVEX | SF_FORMAT_PCM_24, "out.WAV", SF_FORMAT_WAVEX | SF_FORMAT_FLOAT},
+        {SF_FORMAT_FLAC | SF_FORMAT_PCM_16, "out.flac", SF_FORMAT_FLAC | SF_FORMAT_PCM_16},
+        {SF_FORMAT_FLAC | SF_FORMAT_PCM_16, "out.wav", SF_FORMAT_WAV | SF_FORMAT_FLOAT},
+        {SF_FORMAT_WAV | SF_FORMAT_FLOAT, "out.flac", SF_FORMAT_FLAC | SF_FORMAT_PCM_24},
+        {SF_FORMAT_WAV | SF_FORMAT_PCM_16, "out.aif", SF_FORMAT_AIFF | SF_FORMAT_FLOAT},
+        {SF_FORMAT_WAV | SF_FORMAT_PCM_16, "out.ogg", SF_FORMAT_OGG | SF_FORMAT_VORBIS},
+        {SF_FORMAT_OGG | SF_FORMAT_VORBIS, "out.oga", SF_FORMAT_OGG | SF_FORMAT_VORBIS},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.output);
+        EXPECT_EQ(chooseOutputFormat(c.input, 2, 44100, c.output), c.expected);
+    }
+}
+
+TEST(ProgressBar, LineFitsTheTerminalAndShowsTheShareDone) {
+    const std::string line = formatProgressLine(0.5, 1.5, 3.0, 79);
+    EXPECT_LE(line.size(), 79u);
+    EXPECT_NE(line.find("50%  1.5 s of 3.0 s"), std::string::npos) << line;
+    EXPECT_EQ(std::count(line.begin(), line.end(), '#'),
+              std::count(line.begin(), line.end(), '.') - 2);
+    EXPECT_LE(formatProgressLine(1.0, 3.0, 3.0, 12).size(), 12u);
+}

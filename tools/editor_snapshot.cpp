@@ -1,0 +1,22 @@
+#include "tools/editor_snapshot.h"
+
+#include "host/gui/aeff_gui_editor.h"
+#include "host/gui/frame.h"
+#include "host/vst2/audio_effect.h"
+#include "tools/loaded_plugin.h"
+#include "tools/png_file.h"
+#include "tools/tool_error.h"
+
+void writeEditorPng(LoadedPlugin& plugin, const std::string& path) {
+    // A null parent window asks the editor for a frame drawn in memory only. The frame is read
+    // through inline accessors, so none of the plug-in's code is linked into this tool.
+    if (!plugin.dispatch(effEditOpen)) throw ToolError("the plug-in's editor did not open");
+    plugin.dispatch(effEditIdle);
+    auto* editor = static_cast<AEffGUIEditor*>(AudioEffect::fromAeffect(plugin.effect())->getEditor());
+    const CFrame* frame = editor ? editor->getFrame() : nullptr;
+    const bool written =
+        frame && writeRgbPng(path, frame->getPixels(), frame->getWidth(), frame->getHeight());
+    plugin.dispatch(effEditClose);
+    if (!frame) throw ToolError("the plug-in's editor built no picture");
+    if (!written) throw ToolError("cannot write '" + path + "'");
+}

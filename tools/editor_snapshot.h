@@ -1,0 +1,10 @@
+// --editor-png: a picture of the plug-in's editor as it looks with the current values.
+#pragma once
+
+#include <string>
+
+class LoadedPlugin;
+
+// Opens the editor through the dispatcher (size from effEditGetRect), lets it draw, writes the
+// pixels as a PNG and closes it again. Throws ToolError on failure.
+void writeEditorPng(LoadedPlugin& plugin, const std::string& path);

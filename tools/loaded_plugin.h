@@ -1,0 +1,48 @@
+// A VST 2 plug-in loaded the way a host loads it: dlopen, the entry point called with a host
+// callback, then everything through the effect record's dispatcher and process functions.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "host/vst2/aeffect.h"
+
+// What the host callback answers while the instance lives.
+struct HostAnswers {
+    float sampleRate = 44100.0f;
+    VstInt32 blockSize = 512;
+};
+
+class LoadedPlugin {
+public:
+    // Throws ToolError when the library cannot be opened or makes no usable instance.
+    static std::unique_ptr<LoadedPlugin> load(const std::string& path);
+    ~LoadedPlugin();
+    LoadedPlugin(const LoadedPlugin&) = delete;
+    LoadedPlugin& operator=(const LoadedPlugin&) = delete;
+
+    AEffect* effect() const { return record; }
+    const std::string& path() const { return libraryPath; }
+
+    VstIntPtr dispatch(VstInt32 opcode, VstInt32 index = 0, VstIntPtr value = 0,
+                       void* ptr = nullptr, float opt = 0.0f);
+    // A text query into a generous zeroed buffer, read back only up to its size.
+    std::string text(VstInt32 opcode, VstInt32 index = 0);
+
+    // A host's order: sample rate and block size, then (after any program and parameter
+    // changes) switch on, process, switch off.
+    void prepare(float sampleRate, VstInt32 blockSize);
+    void switchOn();
+    void switchOff();
+
+private:
+    LoadedPlugin(void* library, AEffect* record, std::string path);
+
+    void* library;
+    AEffect* record;
+    std::string libraryPath;
+    bool running = false;
+};
+
+// The plug-in file next to the running program, found from the program's own location.
+std::string defaultPluginPath();

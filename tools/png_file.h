@@ -1,0 +1,7 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+// Writes 0x00RRGGBB pixels, row by row from the top, as an 8-bit RGB PNG. False on failure.
+bool writeRgbPng(const std::string& path, const std::uint32_t* pixels, int width, int height);
