@@ -28,10 +28,11 @@ inline ReadPair readTapPair(const TapIndices& firstTap, const float* firstChanne
     const __m128d d1 = _mm_sub_pd(y1, y0);
     const __m128d d2 = _mm_sub_pd(y2, yMinus1);
     const __m128d c1 = _mm_sub_pd(y1, yMinus1);
-    const __m128d c2 = _mm_add_pd(_mm_sub_pd(yMinus1, _mm_mul_pd(_mm_set1_pd(2.0), y0)), y1);
-    const __m128d c3 = _mm_sub_pd(_mm_mul_pd(_mm_set1_pd(9.0), d1), _mm_mul_pd(_mm_set1_pd(3.0), d2));
-    const __m128d c4 = _mm_sub_pd(_mm_mul_pd(_mm_set1_pd(5.0), d2), _mm_mul_pd(_mm_set1_pd(15.0), d1));
-    const __m128d c5 = _mm_sub_pd(_mm_mul_pd(_mm_set1_pd(6.0), d1), _mm_mul_pd(_mm_set1_pd(2.0), d2));
+    const auto times = [](double factor, __m128d v) { return _mm_mul_pd(_mm_set1_pd(factor), v); };
+    const __m128d c2 = _mm_add_pd(_mm_sub_pd(yMinus1, times(2.0, y0)), y1);
+    const __m128d c3 = _mm_sub_pd(times(9.0, d1), times(3.0, d2));
+    const __m128d c4 = _mm_sub_pd(times(5.0, d2), times(15.0, d1));
+    const __m128d c5 = _mm_sub_pd(times(6.0, d1), times(2.0, d2));
     __m128d h = _mm_add_pd(c4, _mm_mul_pd(x, c5));
     h = _mm_add_pd(c3, _mm_mul_pd(x, h));
     h = _mm_add_pd(c2, _mm_mul_pd(x, h));

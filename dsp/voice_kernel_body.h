@@ -236,39 +236,41 @@ PEKT_KERNEL_INLINE void readVoice(const PieceCoefficients& k, const Work& work, 
 // independent work at hand instead of one nine-deep chain after another.
 template <class T, bool Stereo, int Voices>
 PEKT_KERNEL_INLINE void readVoicesTogether(const PieceCoefficients& k, const Work& work,
-                                           const int (&voices)[Voices], const std::int32_t (&u)[Voices],
-                                           std::int32_t i, typename T::Vec (&vL)[Voices],
+                                           const int (&voices)[Voices],
+                                           const std::int32_t (&u)[Voices], std::int32_t i,
+                                           typename T::Vec (&vL)[Voices],
                                            typename T::Vec (&vR)[Voices]) {
     using Ops = typename T::Ops;
     using Vec = typename T::Vec;
     constexpr int kChannels = Stereo ? 2 : 1;
-    constexpr int kChains = Voices * kChannels;
+    constexpr int kChains = Voices * kChannels;  // chain c: voice c / kChannels, channel c % kChannels
     Vec x[Voices];
     const double* at[kChains];
     Vec h[kChains];
 #pragma GCC unroll 8
-    for (int v = 0; v < Voices; ++v) {
-        x[v] = Ops::load(work.fraction[voices[v]] + i);
-#pragma GCC unroll 2
-        for (int c = 0; c < kChannels; ++c) at[v * kChannels + c] = k.channel[0].y + u[v] + c * 6 * kCells;
-    }
-#pragma GCC unroll 8
     for (int c = 0; c < kChains; ++c) {
-        h[c] = Ops::add(Ops::load(at[c] + kC4), Ops::mul(x[c / kChannels], Ops::load(at[c] + kC5)));
+        at[c] = k.channel[c % kChannels].y + u[c / kChannels];
+        h[c] = Ops::load(at[c] + kC5);
     }
 #pragma GCC unroll 8
-    for (int c = 0; c < kChains; ++c) h[c] = Ops::add(Ops::load(at[c] + kC3), Ops::mul(x[c / kChannels], h[c]));
+    for (int v = 0; v < Voices; ++v) x[v] = Ops::load(work.fraction[voices[v]] + i);
+    // One Horner step of every chain: h = coefficient + x * h.
+    const auto step = [&](std::int32_t coefficient) __attribute__((always_inline)) {
 #pragma GCC unroll 8
-    for (int c = 0; c < kChains; ++c) h[c] = Ops::add(Ops::load(at[c] + kC2), Ops::mul(x[c / kChannels], h[c]));
-#pragma GCC unroll 8
-    for (int c = 0; c < kChains; ++c) h[c] = Ops::add(Ops::load(at[c] + kC1), Ops::mul(x[c / kChannels], h[c]));
+        for (int c = 0; c < kChains; ++c) {
+            h[c] = Ops::add(Ops::load(at[c] + coefficient), Ops::mul(x[c / kChannels], h[c]));
+        }
+    };
+    step(kC4);
+    step(kC3);
+    step(kC2);
+    step(kC1);
 #pragma GCC unroll 8
     for (int v = 0; v < Voices; ++v) {
         const Vec halfX = Ops::mul(Ops::set(0.5), x[v]);
-        vL[v] = Ops::add(Ops::load(at[v * kChannels]), Ops::mul(halfX, h[v * kChannels]));
-        if constexpr (Stereo) {
-            vR[v] = Ops::add(Ops::load(at[v * kChannels + 1]), Ops::mul(halfX, h[v * kChannels + 1]));
-        }
+        const int c = v * kChannels;
+        vL[v] = Ops::add(Ops::load(at[c]), Ops::mul(halfX, h[c]));
+        if constexpr (Stereo) vR[v] = Ops::add(Ops::load(at[c + 1]), Ops::mul(halfX, h[c + 1]));
     }
 }
 
