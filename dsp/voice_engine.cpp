@@ -64,10 +64,10 @@ BlockRun setUpBlock(bool stereo, VoiceEngineState& state, const DelayRingView& r
     run.crossfade = ring.writePosition - 1 != state.lastWritten;
     run.oldIndex = state.lastWritten + 1;
 
-    // Rates and depth decide where the taps land, so they are used only inside 0..1, whatever a
-    // host has stored; Mix and Spread only scale what is read.
-    setUpRamp(state.prevMix, p.mix, state.prevMix, p.mix, sampleFrames, run.mixRamps, run.mix,
-              run.mixStep);
+    // Every value is used only inside 0..1, whatever a host has stored: rates and depth decide
+    // where the taps land, and Mix and Spread kept in range keep the output finite.
+    setUpRamp(state.prevMix, p.mix, clampUnit(state.prevMix), clampUnit(p.mix), sampleFrames,
+              run.mixRamps, run.mix, run.mixStep);
     setUpRamp(state.prevRate1, p.rate1, clampUnit(state.prevRate1), clampUnit(p.rate1),
               sampleFrames, run.rate1Ramps, run.rate1, run.rate1Step);
     setUpRamp(state.prevRate2, p.rate2, clampUnit(state.prevRate2), clampUnit(p.rate2),
@@ -78,7 +78,7 @@ BlockRun setUpBlock(bool stereo, VoiceEngineState& state, const DelayRingView& r
     run.inc1 = oscillatorIncrement(run.rate1, ring.length);
     run.inc2 = oscillatorIncrement(run.rate2, ring.length);
     run.depthScale = static_cast<double>(clampUnit(p.depth)) * 14.0;
-    run.spread = p.spread;
+    run.spread = clampUnit(p.spread);
     run.phase1 = state.lfoPhase1;
     run.phase2 = state.lfoPhase2;
     return run;

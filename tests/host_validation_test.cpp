@@ -157,10 +157,11 @@ TEST(ValidationParameters, EveryParameterTakesAwkwardValuesAndReadsThemBack) {
             EXPECT_TRUE(text.guardsIntact());
             EXPECT_NE(std::find(text.data(), text.data() + 16, '\0'), text.data() + 16) << "not terminated";
 
-            render(plugin, Signal::Noise, 1, 3, position);
+            // The engine uses every value inside 0..1, so finite input stays finite output.
+            const auto out = render(plugin, Signal::Noise, 1, 3, position);
+            EXPECT_TRUE(allFinite(out.data(), out.size()));
             EXPECT_TRUE(positionsConsistent(plugin.state(), plugin.getParameter(2)));
         }
-        // Back in range: one block may still ramp from the bad value, the next must be clean.
         plugin.setParameter(index, 0.5f);
         render(plugin, Signal::Noise, 1, 3, position);
         const auto clean = render(plugin, Signal::Noise, 2, 3, position);

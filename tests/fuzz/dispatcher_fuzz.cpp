@@ -125,14 +125,11 @@ float sampleOf(std::uint8_t kind, std::size_t i, int channel, std::uint8_t seed)
 }
 bool isAudioKind(std::uint8_t kind) { return kind % 9 <= 4 || kind % 9 == 8; }
 
-bool inUnitRange(float v) { return v >= 0.0f && v <= 1.0f; }
-
 // One instance and what the fuzzer knows about it.
 struct Session {
     AEffect* effect = nullptr;
     bool ringPoisoned = false;          // non-audio input may still sit in the ring
     std::int64_t framesSincePoison = 0;
-    bool engineClean[2] = {true, true};  // the engine's last block ran with in-range values
     static constexpr std::int64_t kFrameBudget = 20000;
     std::int64_t framesProcessed = 0;
 
@@ -140,7 +137,6 @@ struct Session {
         effect = createEffectInstance(fuzzHost);
         ringPoisoned = false;
         framesSincePoison = 0;
-        engineClean[0] = engineClean[1] = true;
     }
     void close() {
         if (effect) effect->dispatcher(effect, effClose, 0, 0, nullptr, 0.0f);
@@ -172,12 +168,9 @@ struct Session {
         const std::uint8_t seed = in.byte();
         const std::size_t n = frames > 0 ? static_cast<std::size_t>(frames) : 64;
 
-        bool parametersInRange = true;
-        for (VstInt32 i = 0; i < 6; ++i) parametersInRange &= inUnitRange(effect->getParameter(effect, i));
         const bool bypass = effect->getParameter(effect, 6) > 0.5f;
-        const int engine = effect->getParameter(effect, 8) > 0.5f ? 1 : 0;
         const bool expectFinite = isAudioKind(kind) &&
-                                  (bypass || (parametersInRange && engineClean[engine] && !ringPoisoned));
+                                  (bypass || !ringPoisoned);
 
         GuardedStereo input(n), output(n, 0.0f);
         for (std::size_t i = 0; i < n; ++i) {
@@ -218,7 +211,6 @@ struct Session {
         }
         checkPositions();
 
-        if (frames >= 0 && !bypass) engineClean[engine] = parametersInRange;
         if (frames > 0 && !isAudioKind(kind)) {
             ringPoisoned = true;
             framesSincePoison = 0;

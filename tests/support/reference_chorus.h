@@ -86,13 +86,13 @@ inline void engine(bool stereo, EngineState& st, Ring& ring, const std::vector<f
     bool rate1Ramp = !(st.prevRate1 == p.rate1);
     bool rate2Ramp = !(st.prevRate2 == p.rate2);
     bool depthRamp = !(st.prevDepth == p.depth);
-    double mix = mixRamp ? (double)st.prevMix : (double)p.mix;
+    double mix = mixRamp ? (double)unitRange(st.prevMix) : (double)unitRange(p.mix);
     double rate1 = rate1Ramp ? (double)unitRange(st.prevRate1) : (double)unitRange(p.rate1);
     double rate2 = rate2Ramp ? (double)unitRange(st.prevRate2) : (double)unitRange(p.rate2);
     double depth = depthRamp ? (double)unitRange(st.prevDepth) : (double)unitRange(p.depth);
     double mixStep = 0, rate1Step = 0, rate2Step = 0, depthStep = 0;
     if (frames > 0) {
-        mixStep = ((double)p.mix - (double)st.prevMix) / frames;
+        mixStep = ((double)unitRange(p.mix) - (double)unitRange(st.prevMix)) / frames;
         rate1Step = ((double)unitRange(p.rate1) - (double)unitRange(st.prevRate1)) / frames;
         rate2Step = ((double)unitRange(p.rate2) - (double)unitRange(st.prevRate2)) / frames;
         depthStep = ((double)unitRange(p.depth) - (double)unitRange(st.prevDepth)) / frames;
@@ -100,7 +100,7 @@ inline void engine(bool stereo, EngineState& st, Ring& ring, const std::vector<f
     double inc1 = 2.0 * (rate1 * 9.75 + 0.25) / L;
     double inc2 = 2.0 * (rate2 * 9.75 + 0.25) / L;
     double depthScale = (double)unitRange(p.depth) * 14.0;
-    double S = p.spread;
+    double S = unitRange(p.spread);
 
     for (int i = 0; i < frames; ++i) {
         if (mixRamp) mix += mixStep;
