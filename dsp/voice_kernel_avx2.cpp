@@ -29,15 +29,11 @@ struct Avx2Ops {
                                             _mm_add_epi32(_mm_set1_epi32(first), _mm_set_epi32(3, 2, 1, 0)));
         _mm_storeu_si128(reinterpret_cast<__m128i*>(cells), whole);
     }
-    // Whether all four lanes hold the same whole number; the first lane's value as an integer.
-    PEKT_OP bool sameInEveryLane(__m256d v, std::int32_t& first) {
-        first = _mm_cvttsd_si32(_mm256_castpd256_pd128(v));
-        const __m256d lane0 = _mm256_permute4x64_pd(v, 0);
-        return _mm256_movemask_pd(_mm256_cmp_pd(v, lane0, _CMP_EQ_OQ)) == 0xF;
+    // Bit k set when lane k holds the same value as lane 0.
+    PEKT_OP int laneMatch(__m256d v) {
+        return _mm256_movemask_pd(_mm256_cmp_pd(v, _mm256_permute4x64_pd(v, 0), _CMP_EQ_OQ));
     }
-    PEKT_OP __m256d fromLanes(const double* lanes) {
-        return _mm256_set_pd(lanes[3], lanes[2], lanes[1], lanes[0]);
-    }
+    PEKT_OP std::int32_t firstLane(__m256d v) { return _mm_cvttsd_si32(_mm256_castpd256_pd128(v)); }
     PEKT_OP void addToFloats(float* out, __m256d v) {
         const __m256d held = _mm256_cvtps_pd(_mm_loadu_ps(out));
         _mm_storeu_ps(out, _mm256_cvtpd_ps(_mm256_add_pd(held, v)));
@@ -48,6 +44,7 @@ struct V {
     using Vec = __m256d;
     using Ops = Avx2Ops;
     static constexpr int kLanes = 4;
+    static constexpr int kAllLanes = 15;
 };
 
 #include "dsp/voice_kernel_body.h"

@@ -21,18 +21,16 @@ struct ScalarOps {
     PEKT_OP void storeCells(std::int32_t* cells, double offset, std::int32_t first) {
         *cells = first + static_cast<std::int32_t>(offset);
     }
-    PEKT_OP bool sameInEveryLane(double offset, std::int32_t& first) {
-        first = static_cast<std::int32_t>(offset);
-        return true;
-    }
+    PEKT_OP int laneMatch(double) { return 1; }
+    PEKT_OP std::int32_t firstLane(double v) { return static_cast<std::int32_t>(v); }
     PEKT_OP void addToFloats(float* out, double v) { *out = static_cast<float>(*out + v); }
-    PEKT_OP double fromLanes(const double* lanes) { return lanes[0]; }
 };
 
 struct S {
     using Vec = double;
     using Ops = ScalarOps;
     static constexpr int kLanes = 1;
+    static constexpr int kAllLanes = 1;
 };
 
 // Cells the taps of a piece can reach: from the read position up to kTapSpan - 1 cells beyond
@@ -128,58 +126,84 @@ struct Work {
 };
 
 // Voices A and C sit at g x depthScale beyond base, voices B and D at (2 - g) x depthScale.
+// Stores the fraction and returns the offset beyond base, a whole number from 0 to 28 per lane.
 template <class T, bool Mirrored>
-PEKT_KERNEL_INLINE void placeVoice(Work& work, int voice, std::int32_t i, typename T::Vec base,
-                                   typename T::Vec g, typename T::Vec depthScale) {
+PEKT_KERNEL_INLINE typename T::Vec placeVoice(Work& work, int voice, std::int32_t i,
+                                              typename T::Vec base, typename T::Vec g,
+                                              typename T::Vec depthScale) {
     using Ops = typename T::Ops;
     const auto shapeValue = Mirrored ? Ops::sub(Ops::set(2.0), g) : g;
     const auto position = Ops::add(base, Ops::mul(shapeValue, depthScale));
     const auto whole = Ops::truncate(position);
     Ops::store(work.fraction[voice] + i, Ops::sub(position, whole));
-    // The offset beyond base is a whole number from 0 to 28; the cell is one past the first tap.
-    const auto offset = Ops::sub(whole, base);
-    std::int32_t first;
-    const bool together = Ops::sameInEveryLane(offset, first);
-    work.run[voice][i] = together ? i + 1 + first : -1;
+    return Ops::sub(whole, base);
+}
+
+// Where one voice's lanes read: one number when they read a run of cells (the cell is one past
+// the first tap), each lane's cell otherwise.
+template <class T>
+PEKT_KERNEL_INLINE void recordCells(Work& work, int voice, std::int32_t i,
+                                    typename T::Vec offset) {
+    using Ops = typename T::Ops;
+    const bool together = Ops::laneMatch(offset) == T::kAllLanes;
+    work.run[voice][i] = together ? i + 1 + Ops::firstLane(offset) : -1;
     if (!together) Ops::storeCells(work.cell[voice] + i, offset, i + 1);
 }
 
-// The next kLanes phases of one oscillator, stepped one frame at a time in registers.
-template <class T>
-PEKT_KERNEL_INLINE typename T::Vec stepOscillator(double& phase, double increment) {
-    double lanes[T::kLanes];
-    for (int lane = 0; lane < T::kLanes; ++lane) {
-        phase += increment;
-        if (phase >= 1.0) phase -= 2.0;
-        lanes[lane] = phase;
+// The oscillator phases of a steady piece, one frame after another: the serial chain runs
+// alone in a tight loop instead of holding up the vector arithmetic that places the voices.
+void stepOscillators(const KernelPiece& piece, double* phase1, double* phase2) {
+    double p1 = piece.phases[0];
+    double p2 = piece.phases[1];
+    for (std::int32_t j = 0; j < piece.frames; ++j) {
+        p1 += piece.inc1;
+        if (p1 >= 1.0) p1 -= 2.0;
+        phase1[j] = p1;
+        if (piece.fourVoices) {
+            p2 += piece.inc2;
+            if (p2 >= 1.0) p2 -= 2.0;
+            phase2[j] = p2;
+        }
     }
-    return T::Ops::fromLanes(lanes);
+    piece.phases[0] = p1;
+    piece.phases[1] = p2;
 }
 
 // Every voice's read places for one group of frames: a pass of its own, so that the reads that
 // follow start from finished addresses instead of waiting on this arithmetic.
+// The usual case, every voice reading a run of cells, is settled by one test for all of them.
 template <class T, bool FourVoices, bool Steady>
 PEKT_KERNEL_INLINE void placeAt(const KernelPiece& piece, Work& work, std::int32_t i,
-                                double& phase1, double& phase2) {
+                                const double* phase1, const double* phase2) {
     using Ops = typename T::Ops;
     const auto base = Ops::load(piece.base + i);
-    typename T::Vec depthScale, p1, p2;
-    if constexpr (Steady) {
-        depthScale = Ops::set(piece.steadyDepthScale);
-        p1 = stepOscillator<T>(phase1, piece.inc1);
-        if constexpr (FourVoices) p2 = stepOscillator<T>(phase2, piece.inc2);
-    } else {
-        depthScale = Ops::load(piece.depthScale + i);
-        p1 = Ops::load(piece.phase1 + i);
-        if constexpr (FourVoices) p2 = Ops::load(piece.phase2 + i);
-    }
-    const auto g1 = shape<T>(p1);
-    placeVoice<T, false>(work, kA, i, base, g1, depthScale);
-    placeVoice<T, true>(work, kB, i, base, g1, depthScale);
+    const auto depthScale =
+        Steady ? Ops::set(piece.steadyDepthScale) : Ops::load(piece.depthScale + i);
+    const auto g1 = shape<T>(Ops::load(phase1 + i));
+    const auto a = placeVoice<T, false>(work, kA, i, base, g1, depthScale);
+    const auto b = placeVoice<T, true>(work, kB, i, base, g1, depthScale);
     if constexpr (FourVoices) {
-        const auto g2 = shape<T>(p2);
-        placeVoice<T, false>(work, kC, i, base, g2, depthScale);
-        placeVoice<T, true>(work, kD, i, base, g2, depthScale);
+        const auto g2 = shape<T>(Ops::load(phase2 + i));
+        const auto c = placeVoice<T, false>(work, kC, i, base, g2, depthScale);
+        const auto d = placeVoice<T, true>(work, kD, i, base, g2, depthScale);
+        if (__builtin_expect((Ops::laneMatch(a) & Ops::laneMatch(b) & Ops::laneMatch(c) &
+                              Ops::laneMatch(d)) == T::kAllLanes, 1)) {
+            work.run[kA][i] = i + 1 + Ops::firstLane(a);
+            work.run[kB][i] = i + 1 + Ops::firstLane(b);
+            work.run[kC][i] = i + 1 + Ops::firstLane(c);
+            work.run[kD][i] = i + 1 + Ops::firstLane(d);
+        } else {
+            recordCells<T>(work, kA, i, a);
+            recordCells<T>(work, kB, i, b);
+            recordCells<T>(work, kC, i, c);
+            recordCells<T>(work, kD, i, d);
+        }
+    } else if (__builtin_expect((Ops::laneMatch(a) & Ops::laneMatch(b)) == T::kAllLanes, 1)) {
+        work.run[kA][i] = i + 1 + Ops::firstLane(a);
+        work.run[kB][i] = i + 1 + Ops::firstLane(b);
+    } else {
+        recordCells<T>(work, kA, i, a);
+        recordCells<T>(work, kB, i, b);
     }
 }
 
@@ -381,17 +405,16 @@ void mixPiece(const KernelPiece& piece, const PieceCoefficients& k, Work& work) 
         w.b = {outer, inner};
     }
     if (piece.steady) {
-        double phase1 = piece.phases[0];
-        double phase2 = piece.phases[1];
+        alignas(32) double phase1[kKernelPiece];
+        alignas(32) double phase2[kKernelPiece];
+        stepOscillators(piece, phase1, phase2);
         overFrames(piece.frames, [&](auto lanes, std::int32_t i) __attribute__((always_inline)) {
             placeAt<decltype(lanes), FourVoices, true>(piece, work, i, phase1, phase2);
         });
-        piece.phases[0] = phase1;
-        piece.phases[1] = phase2;
     } else {
-        double unused1 = 0.0, unused2 = 0.0;
         overFrames(piece.frames, [&](auto lanes, std::int32_t i) __attribute__((always_inline)) {
-            placeAt<decltype(lanes), FourVoices, false>(piece, work, i, unused1, unused2);
+            placeAt<decltype(lanes), FourVoices, false>(piece, work, i, piece.phase1,
+                                                        piece.phase2);
         });
     }
     overFrames(piece.frames, [&](auto lanes, std::int32_t i) __attribute__((always_inline)) {

@@ -26,12 +26,9 @@ struct Sse2Ops {
                                             _mm_add_epi32(_mm_set1_epi32(first), _mm_set_epi32(0, 0, 1, 0)));
         _mm_storel_epi64(reinterpret_cast<__m128i*>(cells), whole);
     }
-    // Whether both lanes hold the same whole number; the first lane's value as an integer.
-    PEKT_OP bool sameInEveryLane(__m128d v, std::int32_t& first) {
-        first = _mm_cvttsd_si32(v);
-        return _mm_movemask_pd(_mm_cmpeq_pd(v, _mm_unpacklo_pd(v, v))) == 3;
-    }
-    PEKT_OP __m128d fromLanes(const double* lanes) { return _mm_set_pd(lanes[1], lanes[0]); }
+    // Bit k set when lane k holds the same value as lane 0.
+    PEKT_OP int laneMatch(__m128d v) { return _mm_movemask_pd(_mm_cmpeq_pd(v, _mm_unpacklo_pd(v, v))); }
+    PEKT_OP std::int32_t firstLane(__m128d v) { return _mm_cvttsd_si32(v); }
     PEKT_OP void addToFloats(float* out, __m128d v) {
         const __m128 held = _mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double*>(out)));
         const __m128 sum = _mm_cvtpd_ps(_mm_add_pd(_mm_cvtps_pd(held), v));
@@ -43,6 +40,7 @@ struct V {
     using Vec = __m128d;
     using Ops = Sse2Ops;
     static constexpr int kLanes = 2;
+    static constexpr int kAllLanes = 3;
 };
 
 #include "dsp/voice_kernel_body.h"
