@@ -13,6 +13,10 @@ namespace {
 
 struct Avx2Ops {
     PEKT_OP __m256d set(double v) { return _mm256_set1_pd(v); }
+    PEKT_OP __m256d hidden(__m256d v) {
+        asm("" : "+x"(v));
+        return v;
+    }
     PEKT_OP __m256d load(const double* p) { return _mm256_loadu_pd(p); }
     PEKT_OP void store(double* p, __m256d v) { _mm256_storeu_pd(p, v); }
     PEKT_OP __m256d add(__m256d a, __m256d b) { return _mm256_add_pd(a, b); }

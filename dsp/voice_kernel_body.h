@@ -11,6 +11,11 @@
 
 struct ScalarOps {
     PEKT_OP double set(double v) { return v; }
+    // The value in a register the compiler cannot see into.
+    PEKT_OP double hidden(double v) {
+        asm("" : "+x"(v));
+        return v;
+    }
     PEKT_OP double load(const double* p) { return *p; }
     PEKT_OP void store(double* p, double v) { *p = v; }
     PEKT_OP double add(double a, double b) { return a + b; }
@@ -63,9 +68,7 @@ struct PieceCoefficients {
 // the multipliers: the adders are the busier units in every pass.
 template <class T>
 PEKT_KERNEL_INLINE typename T::Vec opaqueTwo() {
-    auto two = T::Ops::set(2.0);
-    asm("" : "+x"(two));
-    return two;
+    return T::Ops::hidden(T::Ops::set(2.0));
 }
 
 template <class T>

@@ -1,4 +1,6 @@
-// The staged kernel with two frames per vector: the baseline every x86-64 processor runs.
+// The staged kernel for the baseline every x86-64 processor runs. Its vectors are pairs of SSE2
+// registers, four frames each: the per-group work (run tests, cell numbers, branches) is then
+// spread over as many frames as on the AVX2 path, while the arithmetic stays two lanes wide.
 #include <emmintrin.h>
 
 #include <cstdint>
@@ -9,38 +11,62 @@
 
 namespace {
 
-struct Sse2Ops {
-    PEKT_OP __m128d set(double v) { return _mm_set1_pd(v); }
-    PEKT_OP __m128d load(const double* p) { return _mm_loadu_pd(p); }
-    PEKT_OP void store(double* p, __m128d v) { _mm_storeu_pd(p, v); }
-    PEKT_OP __m128d add(__m128d a, __m128d b) { return _mm_add_pd(a, b); }
-    PEKT_OP __m128d sub(__m128d a, __m128d b) { return _mm_sub_pd(a, b); }
-    PEKT_OP __m128d mul(__m128d a, __m128d b) { return _mm_mul_pd(a, b); }
-    // Toward zero, as the conversion to an integer does (positions are far below 2^31).
-    PEKT_OP __m128d truncate(__m128d v) { return _mm_cvtepi32_pd(_mm_cvttpd_epi32(v)); }
-    PEKT_OP __m128d gather(const double* values, const std::int32_t* cells) {
-        return _mm_set_pd(values[cells[1]], values[cells[0]]);
+// Frames 0 and 1 of a group in lo, frames 2 and 3 in hi.
+struct Pair {
+    __m128d lo;
+    __m128d hi;
+};
+
+struct PairOps {
+    PEKT_OP Pair set(double v) { return {_mm_set1_pd(v), _mm_set1_pd(v)}; }
+    PEKT_OP Pair hidden(Pair v) {
+        asm("" : "+x"(v.lo), "+x"(v.hi));
+        return v;
     }
-    PEKT_OP void storeCells(std::int32_t* cells, __m128d offset, std::int32_t first) {
-        const __m128i whole = _mm_add_epi32(_mm_cvttpd_epi32(offset),
-                                            _mm_add_epi32(_mm_set1_epi32(first), _mm_set_epi32(0, 0, 1, 0)));
-        _mm_storel_epi64(reinterpret_cast<__m128i*>(cells), whole);
+    PEKT_OP Pair load(const double* p) { return {_mm_loadu_pd(p), _mm_loadu_pd(p + 2)}; }
+    PEKT_OP void store(double* p, Pair v) {
+        _mm_storeu_pd(p, v.lo);
+        _mm_storeu_pd(p + 2, v.hi);
+    }
+    PEKT_OP Pair add(Pair a, Pair b) { return {_mm_add_pd(a.lo, b.lo), _mm_add_pd(a.hi, b.hi)}; }
+    PEKT_OP Pair sub(Pair a, Pair b) { return {_mm_sub_pd(a.lo, b.lo), _mm_sub_pd(a.hi, b.hi)}; }
+    PEKT_OP Pair mul(Pair a, Pair b) { return {_mm_mul_pd(a.lo, b.lo), _mm_mul_pd(a.hi, b.hi)}; }
+    // Toward zero, as the conversion to an integer does (positions are far below 2^31).
+    PEKT_OP Pair truncate(Pair v) {
+        return {_mm_cvtepi32_pd(_mm_cvttpd_epi32(v.lo)), _mm_cvtepi32_pd(_mm_cvttpd_epi32(v.hi))};
+    }
+    PEKT_OP Pair gather(const double* values, const std::int32_t* cells) {
+        return {_mm_set_pd(values[cells[1]], values[cells[0]]),
+                _mm_set_pd(values[cells[3]], values[cells[2]])};
+    }
+    PEKT_OP __m128i wholeNumbers(Pair v) {
+        return _mm_unpacklo_epi64(_mm_cvttpd_epi32(v.lo), _mm_cvttpd_epi32(v.hi));
+    }
+    PEKT_OP void storeCells(std::int32_t* cells, Pair offset, std::int32_t first) {
+        const __m128i whole = _mm_add_epi32(wholeNumbers(offset),
+                                            _mm_add_epi32(_mm_set1_epi32(first), _mm_set_epi32(3, 2, 1, 0)));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(cells), whole);
     }
     // Bit k set when lane k holds the same value as lane 0.
-    PEKT_OP int laneMatch(__m128d v) { return _mm_movemask_pd(_mm_cmpeq_pd(v, _mm_unpacklo_pd(v, v))); }
-    PEKT_OP std::int32_t firstLane(__m128d v) { return _mm_cvttsd_si32(v); }
-    PEKT_OP void addToFloats(float* out, __m128d v) {
-        const __m128 held = _mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double*>(out)));
-        const __m128 sum = _mm_cvtpd_ps(_mm_add_pd(_mm_cvtps_pd(held), v));
-        _mm_store_sd(reinterpret_cast<double*>(out), _mm_castps_pd(sum));
+    PEKT_OP int laneMatch(Pair v) {
+        const __m128d lane0 = _mm_unpacklo_pd(v.lo, v.lo);
+        return _mm_movemask_pd(_mm_cmpeq_pd(v.lo, lane0)) |
+               _mm_movemask_pd(_mm_cmpeq_pd(v.hi, lane0)) << 2;
+    }
+    PEKT_OP std::int32_t firstLane(Pair v) { return _mm_cvttsd_si32(v.lo); }
+    PEKT_OP void addToFloats(float* out, Pair v) {
+        const __m128 held = _mm_loadu_ps(out);
+        const __m128d low = _mm_add_pd(_mm_cvtps_pd(held), v.lo);
+        const __m128d high = _mm_add_pd(_mm_cvtps_pd(_mm_movehl_ps(held, held)), v.hi);
+        _mm_storeu_ps(out, _mm_movelh_ps(_mm_cvtpd_ps(low), _mm_cvtpd_ps(high)));
     }
 };
 
 struct V {
-    using Vec = __m128d;
-    using Ops = Sse2Ops;
-    static constexpr int kLanes = 2;
-    static constexpr int kAllLanes = 3;
+    using Vec = Pair;
+    using Ops = PairOps;
+    static constexpr int kLanes = 4;
+    static constexpr int kAllLanes = 15;
 };
 
 #include "dsp/voice_kernel_body.h"
