@@ -17,6 +17,7 @@ struct Avx2Ops {
         asm("" : "+x"(v));
         return v;
     }
+    PEKT_OP void pin(__m256d& v) { asm volatile("" : "+x"(v)); }
     PEKT_OP __m256d load(const double* p) { return _mm256_loadu_pd(p); }
     PEKT_OP void store(double* p, __m256d v) { _mm256_storeu_pd(p, v); }
     PEKT_OP __m256d add(__m256d a, __m256d b) { return _mm256_add_pd(a, b); }
@@ -49,6 +50,7 @@ struct V {
     using Ops = Avx2Ops;
     static constexpr int kLanes = 4;
     static constexpr int kAllLanes = 15;
+    static constexpr int kRegisters = 1;  // registers per vector
 };
 
 #include "dsp/voice_kernel_body.h"

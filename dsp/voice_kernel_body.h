@@ -16,6 +16,7 @@ struct ScalarOps {
         asm("" : "+x"(v));
         return v;
     }
+    PEKT_OP void pin(double& v) { asm volatile("" : "+x"(v)); }
     PEKT_OP double load(const double* p) { return *p; }
     PEKT_OP void store(double* p, double v) { *p = v; }
     PEKT_OP double add(double a, double b) { return a + b; }
@@ -36,6 +37,7 @@ struct S {
     using Ops = ScalarOps;
     static constexpr int kLanes = 1;
     static constexpr int kAllLanes = 1;
+    static constexpr int kRegisters = 1;
 };
 
 // Cells the taps of a piece can reach: from the read position up to kTapSpan - 1 cells beyond
@@ -258,6 +260,18 @@ PEKT_KERNEL_INLINE void readVoice(const PieceCoefficients& k, const Work& work, 
     }
 }
 
+// Empty statements, kept in their order, that need each chain's value and may change it: the
+// compiler cannot start a chain's next step before them, so the instructions reach the processor
+// step by step and its scheduler always holds independent work from every chain.
+// Only where the chains fit in half the registers; more would be spilled to memory.
+template <class T, int Chains>
+PEKT_KERNEL_INLINE void keepInOrder(typename T::Vec (&h)[Chains]) {
+    if constexpr (Chains * T::kRegisters <= 8) {
+#pragma GCC unroll 8
+        for (int c = 0; c < Chains; ++c) T::Ops::pin(h[c]);
+    }
+}
+
 // Every voice's reads when each reads a run of consecutive cells: the Horner chains of all
 // voices and channels advance side by side, one step at a time, so the processor always has
 // independent work at hand instead of one nine-deep chain after another.
@@ -287,6 +301,7 @@ PEKT_KERNEL_INLINE void readVoicesTogether(const PieceCoefficients& k, const Wor
         for (int c = 0; c < kChains; ++c) {
             h[c] = Ops::add(Ops::load(at[c] + coefficient), Ops::mul(x[c / kChannels], h[c]));
         }
+        keepInOrder<T, kChains>(h);
     };
     step(kC4);
     step(kC3);

@@ -23,6 +23,7 @@ struct PairOps {
         asm("" : "+x"(v.lo), "+x"(v.hi));
         return v;
     }
+    PEKT_OP void pin(Pair& v) { asm volatile("" : "+x"(v.lo), "+x"(v.hi)); }
     PEKT_OP Pair load(const double* p) { return {_mm_loadu_pd(p), _mm_loadu_pd(p + 2)}; }
     PEKT_OP void store(double* p, Pair v) {
         _mm_storeu_pd(p, v.lo);
@@ -67,6 +68,7 @@ struct V {
     using Ops = PairOps;
     static constexpr int kLanes = 4;
     static constexpr int kAllLanes = 15;
+    static constexpr int kRegisters = 2;  // registers per vector
 };
 
 #include "dsp/voice_kernel_body.h"
