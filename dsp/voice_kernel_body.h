@@ -130,18 +130,16 @@ struct Work {
     alignas(32) std::int32_t run[4][kKernelPiece];
 };
 
-// Voices A and C sit at g x depthScale beyond base, voices B and D at (2 - g) x depthScale.
-// Stores the fraction and returns the offset beyond base, a whole number from 0 to 28 per lane.
-template <class T, bool Mirrored>
-PEKT_KERNEL_INLINE typename T::Vec placeVoice(Work& work, int voice, std::int32_t i,
-                                              typename T::Vec base, typename T::Vec g,
-                                              typename T::Vec depthScale) {
-    using Ops = typename T::Ops;
-    const auto shapeValue = Mirrored ? Ops::sub(Ops::set(2.0), g) : g;
-    const auto position = Ops::add(base, Ops::mul(shapeValue, depthScale));
-    const auto whole = Ops::truncate(position);
-    Ops::store(work.fraction[voice] + i, Ops::sub(position, whole));
-    return Ops::sub(whole, base);
+// Empty statements, kept in their order, that need each chain's value and may change it: the
+// compiler cannot start a chain's next step before them, so the instructions reach the processor
+// step by step and its scheduler always holds independent work from every chain.
+// Only where the chains fit in half the registers; more would be spilled to memory.
+template <class T, int Chains>
+PEKT_KERNEL_INLINE void keepInOrder(typename T::Vec (&h)[Chains]) {
+    if constexpr (Chains * T::kRegisters <= 8) {
+#pragma GCC unroll 8
+        for (int c = 0; c < Chains; ++c) T::Ops::pin(h[c]);
+    }
 }
 
 // Where one voice's lanes read: one number when they read a run of cells (the cell is one past
@@ -176,39 +174,51 @@ void stepOscillators(const KernelPiece& piece, double* phase1, double* phase2) {
 
 // Every voice's read places for one group of frames: a pass of its own, so that the reads that
 // follow start from finished addresses instead of waiting on this arithmetic.
-// The usual case, every voice reading a run of cells, is settled by one test for all of them.
+// Voices A and C sit at g x depthScale beyond base, voices B and D at (2 - g) x depthScale. Each
+// stage is formed for every voice before the next one starts, so the voices' chains overlap. The
+// usual case, every voice reading a run of cells, is settled by one test for all of them.
 template <class T, bool FourVoices, bool Steady>
 PEKT_KERNEL_INLINE void placeAt(const KernelPiece& piece, Work& work, std::int32_t i,
                                 const double* phase1, const double* phase2) {
     using Ops = typename T::Ops;
+    using Vec = typename T::Vec;
+    constexpr int kVoices = FourVoices ? 4 : 2;
+    constexpr int kVoiceOf[4] = {kA, kB, kC, kD};
     const auto base = Ops::load(piece.base + i);
     const auto depthScale =
         Steady ? Ops::set(piece.steadyDepthScale) : Ops::load(piece.depthScale + i);
-    const auto g1 = shape<T>(Ops::load(phase1 + i));
-    const auto a = placeVoice<T, false>(work, kA, i, base, g1, depthScale);
-    const auto b = placeVoice<T, true>(work, kB, i, base, g1, depthScale);
-    if constexpr (FourVoices) {
-        const auto g2 = shape<T>(Ops::load(phase2 + i));
-        const auto c = placeVoice<T, false>(work, kC, i, base, g2, depthScale);
-        const auto d = placeVoice<T, true>(work, kD, i, base, g2, depthScale);
-        if (__builtin_expect((Ops::laneMatch(a) & Ops::laneMatch(b) & Ops::laneMatch(c) &
-                              Ops::laneMatch(d)) == T::kAllLanes, 1)) {
-            work.run[kA][i] = i + 1 + Ops::firstLane(a);
-            work.run[kB][i] = i + 1 + Ops::firstLane(b);
-            work.run[kC][i] = i + 1 + Ops::firstLane(c);
-            work.run[kD][i] = i + 1 + Ops::firstLane(d);
-        } else {
-            recordCells<T>(work, kA, i, a);
-            recordCells<T>(work, kB, i, b);
-            recordCells<T>(work, kC, i, c);
-            recordCells<T>(work, kD, i, d);
+    const auto two = Ops::set(2.0);
+    Vec g[2];
+    g[0] = shape<T>(Ops::load(phase1 + i));
+    if constexpr (FourVoices) g[1] = shape<T>(Ops::load(phase2 + i));
+    Vec position[kVoices];
+#pragma GCC unroll 4
+    for (int v = 0; v < kVoices; ++v) {
+        const Vec shapeValue = v % 2 == 0 ? g[v / 2] : Ops::sub(two, g[v / 2]);
+        position[v] = Ops::add(base, Ops::mul(shapeValue, depthScale));
+    }
+    keepInOrder<T, kVoices>(position);
+    Vec whole[kVoices];
+#pragma GCC unroll 4
+    for (int v = 0; v < kVoices; ++v) whole[v] = Ops::truncate(position[v]);
+    keepInOrder<T, kVoices>(whole);
+    // The offset beyond base is a whole number from 0 to 28 per lane.
+    Vec offset[kVoices];
+    int match = T::kAllLanes;
+#pragma GCC unroll 4
+    for (int v = 0; v < kVoices; ++v) {
+        Ops::store(work.fraction[kVoiceOf[v]] + i, Ops::sub(position[v], whole[v]));
+        offset[v] = Ops::sub(whole[v], base);
+        match &= Ops::laneMatch(offset[v]);
+    }
+    if (__builtin_expect(match == T::kAllLanes, 1)) {
+#pragma GCC unroll 4
+        for (int v = 0; v < kVoices; ++v) {
+            work.run[kVoiceOf[v]][i] = i + 1 + Ops::firstLane(offset[v]);
         }
-    } else if (__builtin_expect((Ops::laneMatch(a) & Ops::laneMatch(b)) == T::kAllLanes, 1)) {
-        work.run[kA][i] = i + 1 + Ops::firstLane(a);
-        work.run[kB][i] = i + 1 + Ops::firstLane(b);
     } else {
-        recordCells<T>(work, kA, i, a);
-        recordCells<T>(work, kB, i, b);
+#pragma GCC unroll 4
+        for (int v = 0; v < kVoices; ++v) recordCells<T>(work, kVoiceOf[v], i, offset[v]);
     }
 }
 
@@ -257,18 +267,6 @@ PEKT_KERNEL_INLINE void readVoice(const PieceCoefficients& k, const Work& work, 
         const std::int32_t* cells = work.cell[voice] + i;
         vL = interpolateCells<T>(k.channel[0], cells, x, halfX);
         if constexpr (Stereo) vR = interpolateCells<T>(k.channel[1], cells, x, halfX);
-    }
-}
-
-// Empty statements, kept in their order, that need each chain's value and may change it: the
-// compiler cannot start a chain's next step before them, so the instructions reach the processor
-// step by step and its scheduler always holds independent work from every chain.
-// Only where the chains fit in half the registers; more would be spilled to memory.
-template <class T, int Chains>
-PEKT_KERNEL_INLINE void keepInOrder(typename T::Vec (&h)[Chains]) {
-    if constexpr (Chains * T::kRegisters <= 8) {
-#pragma GCC unroll 8
-        for (int c = 0; c < Chains; ++c) T::Ops::pin(h[c]);
     }
 }
 
