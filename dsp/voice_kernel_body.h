@@ -24,16 +24,19 @@ struct ScalarOps {
     PEKT_OP double mul(double a, double b) { return a * b; }
     PEKT_OP double truncate(double v) { return static_cast<std::int32_t>(v); }
     PEKT_OP double gather(const double* values, const std::int32_t* cells) { return values[cells[0]]; }
-    PEKT_OP void storeCells(std::int32_t* cells, double offset, std::int32_t first) {
-        *cells = first + static_cast<std::int32_t>(offset);
+    PEKT_OP std::int32_t wholeNumbers(double v) { return static_cast<std::int32_t>(v); }
+    PEKT_OP std::int32_t subWhole(std::int32_t a, std::int32_t b) { return a - b; }
+    PEKT_OP void storeCells(std::int32_t* cells, std::int32_t offset, std::int32_t first) {
+        *cells = first + offset;
     }
-    PEKT_OP int laneMatch(double) { return 1; }
-    PEKT_OP std::int32_t firstLane(double v) { return static_cast<std::int32_t>(v); }
+    PEKT_OP int laneMatch(std::int32_t) { return 1; }
+    PEKT_OP std::int32_t firstLane(std::int32_t v) { return v; }
     PEKT_OP void addToFloats(float* out, double v) { *out = static_cast<float>(*out + v); }
 };
 
 struct S {
     using Vec = double;
+    using Whole = std::int32_t;
     using Ops = ScalarOps;
     static constexpr int kLanes = 1;
     static constexpr int kAllLanes = 1;
@@ -146,7 +149,7 @@ PEKT_KERNEL_INLINE void keepInOrder(typename T::Vec (&h)[Chains]) {
 // the first tap), each lane's cell otherwise.
 template <class T>
 PEKT_KERNEL_INLINE void recordCells(Work& work, int voice, std::int32_t i,
-                                    typename T::Vec offset) {
+                                    typename T::Whole offset) {
     using Ops = typename T::Ops;
     const bool together = Ops::laneMatch(offset) == T::kAllLanes;
     work.run[voice][i] = together ? i + 1 + Ops::firstLane(offset) : -1;
@@ -203,12 +206,14 @@ PEKT_KERNEL_INLINE void placeAt(const KernelPiece& piece, Work& work, std::int32
     for (int v = 0; v < kVoices; ++v) whole[v] = Ops::truncate(position[v]);
     keepInOrder<T, kVoices>(whole);
     // The offset beyond base is a whole number from 0 to 28 per lane.
-    Vec offset[kVoices];
+    // In whole numbers, so the tests below stay off the floating-point adders.
+    const auto baseWhole = Ops::wholeNumbers(base);
+    typename T::Whole offset[kVoices];
     int match = T::kAllLanes;
 #pragma GCC unroll 4
     for (int v = 0; v < kVoices; ++v) {
         Ops::store(work.fraction[kVoiceOf[v]] + i, Ops::sub(position[v], whole[v]));
-        offset[v] = Ops::sub(whole[v], base);
+        offset[v] = Ops::subWhole(Ops::wholeNumbers(position[v]), baseWhole);
         match &= Ops::laneMatch(offset[v]);
     }
     if (__builtin_expect(match == T::kAllLanes, 1)) {

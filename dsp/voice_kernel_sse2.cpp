@@ -40,21 +40,20 @@ struct PairOps {
         return {_mm_set_pd(values[cells[1]], values[cells[0]]),
                 _mm_set_pd(values[cells[3]], values[cells[2]])};
     }
+    // Lanes as 32-bit whole numbers, truncated toward zero (positions are far below 2^31).
     PEKT_OP __m128i wholeNumbers(Pair v) {
         return _mm_unpacklo_epi64(_mm_cvttpd_epi32(v.lo), _mm_cvttpd_epi32(v.hi));
     }
-    PEKT_OP void storeCells(std::int32_t* cells, Pair offset, std::int32_t first) {
-        const __m128i whole = _mm_add_epi32(wholeNumbers(offset),
-                                            _mm_add_epi32(_mm_set1_epi32(first), _mm_set_epi32(3, 2, 1, 0)));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(cells), whole);
+    PEKT_OP __m128i subWhole(__m128i a, __m128i b) { return _mm_sub_epi32(a, b); }
+    PEKT_OP void storeCells(std::int32_t* cells, __m128i offset, std::int32_t first) {
+        const __m128i lanes = _mm_add_epi32(_mm_set1_epi32(first), _mm_set_epi32(3, 2, 1, 0));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(cells), _mm_add_epi32(offset, lanes));
     }
     // Bit k set when lane k holds the same value as lane 0.
-    PEKT_OP int laneMatch(Pair v) {
-        const __m128d lane0 = _mm_unpacklo_pd(v.lo, v.lo);
-        return _mm_movemask_pd(_mm_cmpeq_pd(v.lo, lane0)) |
-               _mm_movemask_pd(_mm_cmpeq_pd(v.hi, lane0)) << 2;
+    PEKT_OP int laneMatch(__m128i v) {
+        return _mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(v, _mm_shuffle_epi32(v, 0))));
     }
-    PEKT_OP std::int32_t firstLane(Pair v) { return _mm_cvttsd_si32(v.lo); }
+    PEKT_OP std::int32_t firstLane(__m128i v) { return _mm_cvtsi128_si32(v); }
     PEKT_OP void addToFloats(float* out, Pair v) {
         const __m128 held = _mm_loadu_ps(out);
         const __m128d low = _mm_add_pd(_mm_cvtps_pd(held), v.lo);
@@ -65,6 +64,7 @@ struct PairOps {
 
 struct V {
     using Vec = Pair;
+    using Whole = __m128i;
     using Ops = PairOps;
     static constexpr int kLanes = 4;
     static constexpr int kAllLanes = 15;
