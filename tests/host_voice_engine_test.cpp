@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -126,6 +127,9 @@ struct RenderCase {
     std::string name;
     std::vector<Step> steps;
 };
+
+// The case's name stands for it in test listings instead of a dump of its bytes.
+void PrintTo(const RenderCase& c, std::ostream* os) { *os << c.name; }
 
 std::vector<RenderCase> renderCases() {
     std::vector<RenderCase> cases;
