@@ -261,7 +261,7 @@ using KernelFunction = void (*)(const KernelPiece&);
 // the kernel. Local copies keep the running values in registers.
 void stagePiece(BlockRun& blockRun, DelayRingView& ringView, FadeTableView fade,
                 const float* const* inputs, std::int32_t begin, std::int32_t end, bool steady,
-                double* mix, double* depthScale, double* phase1, double* phase2, double* base) {
+                double* mix, double* depthScale, double* phase1, double* phase2) {
     BlockRun run = blockRun;
     DelayRingView ring = ringView;
     const std::int32_t length = ring.length;
@@ -288,11 +288,8 @@ void stagePiece(BlockRun& blockRun, DelayRingView& ringView, FadeTableView fade,
         }
     }
 
-    // Read positions: base = read position + 1, wrapping once at most in a piece.
+    // The kernel forms the read positions from where they start.
     const std::int32_t r0 = ring.readPosition;
-    const std::int32_t beforeWrap = length - r0 < frames ? length - r0 : frames;
-    for (std::int32_t j = 0; j < beforeWrap; ++j) base[j] = r0 + 1 + j;
-    for (std::int32_t j = beforeWrap; j < frames; ++j) base[j] = r0 + 1 + j - length;
     ring.readPosition = r0 + frames >= length ? r0 + frames - length : r0 + frames;
 
     // Steady pieces leave the oscillators to the kernel.
@@ -354,7 +351,6 @@ void renderStaged(BlockRun& run, DelayRingView& ring, FadeTableView fade,
     alignas(32) double depthScale[kKernelPiece];
     alignas(32) double phase1[kKernelPiece];
     alignas(32) double phase2[kKernelPiece];
-    alignas(32) double base[kKernelPiece];
     const std::int32_t length = ring.length;
 
     for (std::int32_t begin = 0; begin < run.sampleFrames;) {
@@ -375,8 +371,7 @@ void renderStaged(BlockRun& run, DelayRingView& ring, FadeTableView fade,
         const std::int32_t readStart = ring.readPosition;
         const bool steady = !run.mixRamps && !run.depthRamps && !run.rate1Ramps &&
                             !(run.fourVoices && run.rate2Ramps);
-        stagePiece(run, ring, fade, inputs, begin, end, steady, mix, depthScale, phase1, phase2,
-                   base);
+        stagePiece(run, ring, fade, inputs, begin, end, steady, mix, depthScale, phase1, phase2);
         double phases[2] = {run.phase1, run.phase2};
 
         KernelPiece piece{};
@@ -389,7 +384,6 @@ void renderStaged(BlockRun& run, DelayRingView& ring, FadeTableView fade,
         piece.depthScale = depthScale;
         piece.phase1 = phase1;
         piece.phase2 = phase2;
-        piece.base = base;
         piece.spread = run.spread;
         piece.fourVoices = run.fourVoices;
         piece.steady = steady;

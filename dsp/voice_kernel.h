@@ -18,7 +18,6 @@ struct KernelPiece {
     const double* depthScale;  // per frame
     const double* phase1;      // per frame, after the oscillator step
     const double* phase2;      // per frame; used with four voices only
-    const double* base;        // per frame: read position + 1
     // Nothing ramps: mix, depthScale, phase1 and phase2 above are not used; the kernel takes these
     // values and steps the oscillators itself, so their serial chains overlap the reads.
     bool steady;

@@ -175,6 +175,23 @@ void stepOscillators(const KernelPiece& piece, double* phase1, double* phase2) {
     piece.phases[1] = p2;
 }
 
+// Read position + 1 at each frame of a group, formed here rather than stored and loaded: whole
+// numbers, exact in doubles. Frames from the ring's end on are one ring length lower.
+template <class T>
+PEKT_KERNEL_INLINE typename T::Vec baseAt(const KernelPiece& piece, std::int32_t i) {
+    using Ops = typename T::Ops;
+    alignas(32) static constexpr double kLaneIndex[4] = {0.0, 1.0, 2.0, 3.0};
+    const std::int32_t wrap = piece.ringLength - piece.readStart;  // first frame past the end
+    const std::int32_t first = piece.readStart + 1 + i;
+    if (i + T::kLanes <= wrap) return Ops::add(Ops::set(first), Ops::load(kLaneIndex));
+    if (i >= wrap) return Ops::add(Ops::set(first - piece.ringLength), Ops::load(kLaneIndex));
+    alignas(32) double lanes[T::kLanes];
+    for (int k = 0; k < T::kLanes; ++k) {
+        lanes[k] = first + k - (i + k >= wrap ? piece.ringLength : 0);
+    }
+    return Ops::load(lanes);
+}
+
 // Every voice's read places for one group of frames: a pass of its own, so that the reads that
 // follow start from finished addresses instead of waiting on this arithmetic.
 // Voices A and C sit at g x depthScale beyond base, voices B and D at (2 - g) x depthScale. Each
@@ -187,7 +204,7 @@ PEKT_KERNEL_INLINE void placeAt(const KernelPiece& piece, Work& work, std::int32
     using Vec = typename T::Vec;
     constexpr int kVoices = FourVoices ? 4 : 2;
     constexpr int kVoiceOf[4] = {kA, kB, kC, kD};
-    const auto base = Ops::load(piece.base + i);
+    const auto base = baseAt<T>(piece, i);
     const auto depthScale =
         Steady ? Ops::set(piece.steadyDepthScale) : Ops::load(piece.depthScale + i);
     const auto two = Ops::set(2.0);
