@@ -11,7 +11,10 @@ fi
 
 # A sanitizer build's plug-in needs the sanitizer runtime preloaded into the scanner, which then
 # hangs in a system library's exit handler; the release build is the one hosts load.
-if ldd "$plugin" | grep -qE 'lib(asan|tsan|ubsan)\.so'; then
+# (ldd's output is read whole first: grep -q stopping early would kill ldd with SIGPIPE, and with
+# pipefail that would read as "no sanitizer".)
+dependencies=$(ldd "$plugin" 2>/dev/null || true)
+if grep -qE 'lib(asan|tsan|ubsan)\.so' <<<"$dependencies"; then
   echo "skipped: sanitizer build (the scanner runs on the release build)"
   exit 77
 fi
