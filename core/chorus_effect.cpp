@@ -67,8 +67,10 @@ bool ChorusEffect::isReady() const {
 void ChorusEffect::updateWritePosition() {
     // 0.001f widened to double, slightly above one thousandth; the order of operations is fixed.
     // Out-of-range Delay values are clamped so the write position stays inside the ring.
-    const double delayMs = static_cast<double>(clampUnit(continuous[kDelay].load(std::memory_order_relaxed))) * 30.0 + 15.0;
-    const double delaySamples = delayMs * static_cast<double>(ringLength) * static_cast<double>(0.001f);
+    const float delay = clampUnit(continuous[kDelay].load(std::memory_order_relaxed));
+    const double delayMs = static_cast<double>(delay) * 30.0 + 15.0;
+    const double delaySamples =
+        delayMs * static_cast<double>(ringLength) * static_cast<double>(0.001f);
     std::uint64_t current = ringPositions.load(std::memory_order_relaxed);
     std::uint64_t placed;
     do {
