@@ -13,83 +13,15 @@
 #include "tests/support/toolkit_test_editor.h"
 
 // Last: Xlib's macros (None, Bool, Status) collide with names in the headers above.
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
 #include <X11/keysym.h>
+
+#include "tests/support/x11_host_window.h"
 
 using namespace toolkit_test;
 
 namespace {
 
 bool displayRequired() { return std::getenv("PEKT_REQUIRE_DISPLAY") != nullptr; }
-
-// The host's side: its own connection and a top-level window the editor opens inside.
-class HostWindow {
-public:
-    HostWindow() {
-        display = XOpenDisplay(nullptr);
-        if (!display) return;
-        window = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 400, 300, 0, 0,
-                                     0x000000);
-        XMapWindow(display, window);
-        XSync(display, False);
-    }
-    ~HostWindow() {
-        if (!display) return;
-        if (window) XDestroyWindow(display, window);
-        XCloseDisplay(display);
-    }
-    void* parent() const { return reinterpret_cast<void*>(static_cast<std::uintptr_t>(window)); }
-
-    std::vector<Window> children() const {
-        Window root = 0, parentWindow = 0, *list = nullptr;
-        unsigned int count = 0;
-        std::vector<Window> out;
-        if (XQueryTree(display, window, &root, &parentWindow, &list, &count)) {
-            out.assign(list, list + count);
-            if (list) XFree(list);
-        }
-        return out;
-    }
-
-    CPixel pixel(Window child, int x, int y) const {
-        XImage* image = XGetImage(display, child, x, y, 1, 1, AllPlanes, ZPixmap);
-        if (!image) return 0xdeadbeef;
-        const unsigned long p = XGetPixel(image, 0, 0);
-        XDestroyImage(image);
-        return static_cast<CPixel>(p & 0xffffff);  // Xvfb's 24-bit TrueColor is 0x00RRGGBB
-    }
-
-    void sendButton(Window child, int type, int x, int y, unsigned int state) const {
-        XEvent event{};
-        event.xbutton.type = type;
-        event.xbutton.display = display;
-        event.xbutton.window = child;
-        event.xbutton.root = DefaultRootWindow(display);
-        event.xbutton.x = x;
-        event.xbutton.y = y;
-        event.xbutton.state = state;
-        event.xbutton.button = Button1;
-        event.xbutton.same_screen = True;
-        XSendEvent(display, child, True, type == ButtonPress ? ButtonPressMask : ButtonReleaseMask, &event);
-        XSync(display, False);
-    }
-
-    void sendKey(Window child, KeySym sym) const {
-        XEvent event{};
-        event.xkey.type = KeyPress;
-        event.xkey.display = display;
-        event.xkey.window = child;
-        event.xkey.root = DefaultRootWindow(display);
-        event.xkey.keycode = XKeysymToKeycode(display, sym);
-        event.xkey.same_screen = True;
-        XSendEvent(display, child, True, KeyPressMask, &event);
-        XSync(display, False);
-    }
-
-    Display* display = nullptr;
-    Window window = 0;
-};
 
 // Gives the editor idle calls, as a host's timer does, until the condition holds or time is up.
 bool idleUntil(TestEditor* editor, const std::function<bool()>& done) {

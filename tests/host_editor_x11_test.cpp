@@ -13,70 +13,9 @@
 #include "tests/support/plugin_host.h"
 
 // Last: Xlib's macros (None, Bool, Status) collide with names in the headers above.
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
+#include "tests/support/x11_host_window.h"
 
 namespace {
-
-class HostWindow {
-public:
-    HostWindow() {
-        display = XOpenDisplay(nullptr);
-        if (!display) return;
-        window = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 400, 260, 0, 0, 0x000000);
-        XMapWindow(display, window);
-        XSync(display, False);
-    }
-    ~HostWindow() {
-        if (!display) return;
-        XDestroyWindow(display, window);
-        XCloseDisplay(display);
-    }
-    void* parent() const { return reinterpret_cast<void*>(static_cast<std::uintptr_t>(window)); }
-
-    std::vector<Window> children() const {
-        XSync(display, False);
-        Window root = 0, parentWindow = 0, *list = nullptr;
-        unsigned int count = 0;
-        std::vector<Window> out;
-        if (XQueryTree(display, window, &root, &parentWindow, &list, &count)) {
-            out.assign(list, list + count);
-            if (list) XFree(list);
-        }
-        return out;
-    }
-
-    // The child window's pixels as the server has them, 0x00RRGGBB (Xvfb's 24-bit TrueColor).
-    std::vector<CPixel> screenshot(Window child, int width, int height) const {
-        std::vector<CPixel> out;
-        XImage* image = XGetImage(display, child, 0, 0, width, height, AllPlanes, ZPixmap);
-        if (!image) return out;
-        for (int y = 0; y < height; ++y)
-            for (int x = 0; x < width; ++x) out.push_back(static_cast<CPixel>(XGetPixel(image, x, y) & 0xffffff));
-        XDestroyImage(image);
-        return out;
-    }
-
-    void click(Window child, int x, int y) const {
-        for (int type : {ButtonPress, ButtonRelease}) {
-            XEvent event{};
-            event.xbutton.type = type;
-            event.xbutton.display = display;
-            event.xbutton.window = child;
-            event.xbutton.root = DefaultRootWindow(display);
-            event.xbutton.x = x;
-            event.xbutton.y = y;
-            event.xbutton.state = type == ButtonRelease ? Button1Mask : 0;
-            event.xbutton.button = Button1;
-            event.xbutton.same_screen = True;
-            XSendEvent(display, child, True, type == ButtonPress ? ButtonPressMask : ButtonReleaseMask, &event);
-        }
-        XSync(display, False);
-    }
-
-    Display* display = nullptr;
-    Window window = 0;
-};
 
 // Idle calls as a host's timer gives them, until the condition holds or five seconds pass.
 bool idleUntil(PluginInstance& plugin, const std::function<bool()>& done) {
@@ -92,7 +31,7 @@ bool idleUntil(PluginInstance& plugin, const std::function<bool()>& done) {
 }  // namespace
 
 TEST(EditorX11, ShowsItsPictureInsideTheHostWindowTakesAClickAndClosesRepeatedly) {
-    HostWindow host;
+    HostWindow host(400, 260);
     if (!host.display) {
         if (std::getenv("PEKT_REQUIRE_DISPLAY")) FAIL() << "no X display";
         GTEST_SKIP() << "no X display (run through scripts/with-display)";
