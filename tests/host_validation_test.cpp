@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "tests/support/guarded_buffer.h"
+#include "tests/support/host_write_sizes.h"
 #include "tests/support/plugin_host.h"
 #include "tests/support/validation.h"
 
@@ -326,28 +327,6 @@ TEST(ValidationPrograms, NameWithoutTerminatorIsReadNoFurtherThanItsBufferAllows
 
 // ---------------------------------------------------------------------------------------------
 // Every opcode
-
-namespace {
-
-// Opcodes the plug-in writes text or a record into, with the bytes it may write there.
-std::size_t writableBytes(VstInt32 opcode) {
-    switch (opcode) {
-        case effGetProgramName:
-        case effGetProgramNameIndexed: return 24;
-        case effGetParamLabel:
-        case effGetParamDisplay:
-        case effGetParamName: return 16;  // the plug-in's bound; hosts pass 64 bytes or more
-        case effGetEffectName: return 32;
-        case effGetVendorString:
-        case effGetProductString: return 64;
-        case effGetInputProperties:
-        case effGetOutputProperties: return sizeof(VstPinProperties);
-        case effEditGetRect: return sizeof(ERect*);
-        default: return 0;
-    }
-}
-
-}  // namespace
 
 TEST(ValidationDispatcher, EveryOpcodeWithOutOfRangeArgumentsAndNullPointers) {
     // effClose ends the instance (its own tests). effEditOpen's pointer is a window of the host,

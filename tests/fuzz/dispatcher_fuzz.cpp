@@ -18,6 +18,7 @@
 #include "core/chorus_effect.h"
 #include "core/create_instance.h"
 #include "tests/support/guarded_buffer.h"
+#include "tests/support/host_write_sizes.h"
 
 namespace {
 
@@ -82,24 +83,6 @@ VstIntPtr fuzzHost(AEffect*, VstInt32 opcode, VstInt32, VstIntPtr, void*, float)
     switch (opcode) {
         case audioMasterVersion: return 2400;
         case audioMasterGetSampleRate: return 44100;
-        default: return 0;
-    }
-}
-
-// Bytes the plug-in may write into a host buffer for an opcode (0: it must write nothing).
-std::size_t writableBytes(VstInt32 opcode) {
-    switch (opcode) {
-        case effGetProgramName:
-        case effGetProgramNameIndexed: return 24;
-        case effGetParamLabel:
-        case effGetParamDisplay:
-        case effGetParamName: return 16;
-        case effGetEffectName: return 32;
-        case effGetVendorString:
-        case effGetProductString: return 64;
-        case effGetInputProperties:
-        case effGetOutputProperties: return sizeof(VstPinProperties);
-        case effEditGetRect: return sizeof(ERect*);
         default: return 0;
     }
 }
