@@ -8,6 +8,7 @@
 #include <lv2/ui/ui.h>
 #include <lv2/urid/urid.h>
 
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -75,7 +76,13 @@ public:
     void portEvent(std::uint32_t port, std::uint32_t size, std::uint32_t format, const void* buffer) {
         const std::int32_t parameter = lv2::parameterOfPort(port);
         if (parameter < 0 || format != 0 || size != sizeof(float) || !buffer) return;
-        effect.setParameter(parameter, lv2::normalisedFromPort(parameter, *static_cast<const float*>(buffer)));
+        const float normalised = lv2::normalisedFromPort(parameter, *static_cast<const float*>(buffer));
+        // Hosts send every port's value when the UI opens and echo the UI's own writes: a value the
+        // editor shows already is no change, and must not light its read-out as a change does.
+        const float shown = effect.getParameter(parameter);
+        const bool same = isContinuousParameter(parameter) ? std::bit_cast<std::uint32_t>(normalised) == std::bit_cast<std::uint32_t>(shown)
+                                                           : switchIsOn(normalised) == switchIsOn(shown);
+        if (!same) effect.setParameter(parameter, normalised);
     }
 
     void idle() {

@@ -80,6 +80,20 @@ public:
         XSync(display, False);
     }
 
+    void sendMotion(Window child, int x, int y, unsigned int state) const {
+        XEvent event{};
+        event.xmotion.type = MotionNotify;
+        event.xmotion.display = display;
+        event.xmotion.window = child;
+        event.xmotion.root = DefaultRootWindow(display);
+        event.xmotion.x = x;
+        event.xmotion.y = y;
+        event.xmotion.state = state;
+        event.xmotion.same_screen = True;
+        XSendEvent(display, child, True, PointerMotionMask, &event);
+        XSync(display, False);
+    }
+
     void click(Window child, int x, int y) const {
         sendButton(child, ButtonPress, x, y, 0);
         sendButton(child, ButtonRelease, x, y, Button1Mask);
