@@ -381,10 +381,12 @@ TEST_F(Lv2Render, RunAllocatesAndLocksNothingEvenWhilePortsMove) {
     for (int block = 0; block < 200; ++block) {
         // Every port moves on most blocks, switches included.
         const float step = static_cast<float>(block % 17) / 16.0f;
+        const float switchValue = block % 3 == 0 ? 1.0f : 0.0f;
         for (std::int32_t index = 0; index < kNumParameters; ++index)
-            instance.set(parameterInfo(index).name, index < kNumContinuousParameters ? step : (block % 3 == 0 ? 1.0f : 0.0f));
+            instance.set(parameterInfo(index).name, index < kNumContinuousParameters ? step : switchValue);
+        const auto frames = static_cast<std::uint32_t>(1 + block * 20);
         counting = true;
-        instance.run(left.data(), right.data(), outLeft.data(), outRight.data(), static_cast<std::uint32_t>(1 + block * 20));
+        instance.run(left.data(), right.data(), outLeft.data(), outRight.data(), frames);
         counting = false;
     }
     EXPECT_EQ(forbiddenCalls.load(), 0);

@@ -80,8 +80,9 @@ public:
         // Hosts send every port's value when the UI opens and echo the UI's own writes: a value the
         // editor shows already is no change, and must not light its read-out as a change does.
         const float shown = effect.getParameter(parameter);
-        const bool same = isContinuousParameter(parameter) ? std::bit_cast<std::uint32_t>(normalised) == std::bit_cast<std::uint32_t>(shown)
-                                                           : switchIsOn(normalised) == switchIsOn(shown);
+        const bool same = isContinuousParameter(parameter)
+                              ? std::bit_cast<std::uint32_t>(normalised) == std::bit_cast<std::uint32_t>(shown)
+                              : switchIsOn(normalised) == switchIsOn(shown);
         if (!same) effect.setParameter(parameter, normalised);
     }
 
