@@ -3,12 +3,12 @@
 // binary (lv2_ui.cpp), so this one links no window system.
 #include <lv2/core/lv2.h>
 
-#include <bit>
 #include <cstdint>
 #include <memory>
 #include <new>
 
 #include "formats/adapter/effect_adapter.h"
+#include "formats/adapter/float_bits.h"
 #include "formats/lv2/lv2_ports.h"
 
 namespace {
@@ -60,7 +60,7 @@ void run(LV2_Handle handle, std::uint32_t frames) {
     for (std::int32_t parameter = 0; parameter < kNumParameters; ++parameter) {
         const float* port = instance->controls[parameter];
         if (!port) continue;
-        const auto bits = std::bit_cast<std::uint32_t>(*port);
+        const auto bits = floatBits(*port);
         if (instance->seenAny[parameter] && instance->seen[parameter] == bits) continue;
         instance->seen[parameter] = bits;
         instance->seenAny[parameter] = true;

@@ -8,13 +8,13 @@
 #include <lv2/ui/ui.h>
 #include <lv2/urid/urid.h>
 
-#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <memory>
 #include <new>
 
 #include "editor/chorus_editor.h"
+#include "formats/adapter/float_bits.h"
 #include "formats/adapter/format_host_callback.h"
 #include "formats/lv2/lv2_ports.h"
 #include "formats/lv2/port_mirror_effect.h"
@@ -81,7 +81,7 @@ public:
         // editor shows already is no change, and must not light its read-out as a change does.
         const float shown = effect.getParameter(parameter);
         const bool same = isContinuousParameter(parameter)
-                              ? std::bit_cast<std::uint32_t>(normalised) == std::bit_cast<std::uint32_t>(shown)
+                              ? floatBits(normalised) == floatBits(shown)
                               : switchIsOn(normalised) == switchIsOn(shown);
         if (!same) effect.setParameter(parameter, normalised);
     }
