@@ -13,11 +13,8 @@ if ! command -v ardour7-lua >/dev/null || [ ! -x "$scanner" ]; then
   echo "skipped: Ardour 7 is not installed (scripts/setup host)"
   exit 77
 fi
-dependencies=$(ldd "$plugin" 2>/dev/null || true)
-if grep -qE 'lib(asan|tsan|ubsan)\.so' <<<"$dependencies"; then
-  echo "skipped: sanitizer build (Ardour runs the release build)"
-  exit 77
-fi
+. "$(dirname "$0")/sanitizer_build.sh"
+skip_for_sanitizer_build "$plugin" Ardour
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 mkdir -p "$work/home" "$work/cache" "$work/config" "$work/lv2" "$work/vst"

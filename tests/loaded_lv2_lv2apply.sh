@@ -6,13 +6,8 @@
 set -euo pipefail
 bundle=$1 tool=$2 plugin=$3
 command -v lv2apply >/dev/null || { echo "skipped: lv2apply missing (scripts/setup host)"; exit 77; }
-# A sanitizer build's plug-in loads only into a program with the sanitizer's runtime; lv2apply has
-# none. (ldd's output is read whole first, so grep -q cannot cut it short under pipefail.)
-dependencies=$(ldd "$bundle/PektChorus.so" 2>/dev/null || true)
-if grep -qE 'lib(asan|tsan|ubsan)\.so' <<<"$dependencies"; then
-  echo "skipped: sanitizer build (lv2apply runs the release build)"
-  exit 77
-fi
+. "$(dirname "$0")/sanitizer_build.sh"
+skip_for_sanitizer_build "$bundle/PektChorus.so" lv2apply
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 mkdir "$work/lv2"
