@@ -127,3 +127,5 @@ bool CFrame::onKeyDown(VstKeyCode& key) {
         if ((*it)->onKeyDown(key)) return true;
     return false;
 }
+
+int CFrame::eventFileDescriptor() const { return window ? window->eventFileDescriptor() : -1; }

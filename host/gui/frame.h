@@ -74,6 +74,8 @@ public:
     }
     // True when the frame shows itself in a platform window.
     bool hasWindow() const { return window != nullptr; }
+    // The platform window's event descriptor (PlatformWindow::eventFileDescriptor), or -1.
+    int eventFileDescriptor() const;
 
 private:
     CDrawContext makeContext() { return CDrawContext(this, pixels.data(), getWidth(), getHeight()); }
