@@ -116,3 +116,39 @@ TEST(ClapPlugin, TextsAreTheVst2DisplayTextsAndComeBack) {
     ASSERT_TRUE(p.instance.params()->valueToText(p.instance.get(), p.instance.paramId("Spread"), 0.5, small, sizeof small));
     EXPECT_STREQ(small, "50.");
 }
+
+// The editor embeds in an X11 window and needs the host's timer and descriptor watching to run;
+// a host without them is refused at once, so it never shows a window that cannot update.
+TEST(ClapPlugin, EditorIsRefusedWhereItCouldNotRun) {
+    struct Case {
+        const char* what;
+        ClapHostOffers offers;
+        const char* api;
+        bool floating;
+        bool created;
+    };
+    const Case cases[] = {
+        {"timer and descriptors", {true, true, true, true}, "x11", false, true},
+        {"no descriptors", {true, true, true, false}, "x11", false, false},
+        {"no timer", {true, true, false, true}, "x11", false, false},
+        {"neither", {true, true, false, false}, "x11", false, false},
+        {"floating", {true, true, true, true}, "x11", true, false},
+        {"wayland", {true, true, true, true}, "wayland", false, false},
+        {"win32 on Linux", {true, true, true, true}, "win32", false, false},
+    };
+    for (const Case& c : cases) {
+        ClapPlugin p(c.offers);
+        const clap::PluginGui* gui = p.instance.gui();
+        EXPECT_EQ(gui->isApiSupported(p.instance.get(), c.api, c.floating), std::string(c.api) == "x11" && !c.floating) << c.what;
+        EXPECT_EQ(gui->create(p.instance.get(), c.api, c.floating), c.created) << c.what;
+        std::uint32_t width = 0, height = 0;
+        EXPECT_EQ(gui->getSize(p.instance.get(), &width, &height), c.created) << c.what;
+        if (c.created) gui->destroy(p.instance.get());
+    }
+    ClapPlugin p;
+    const char* api = nullptr;
+    bool floating = true;
+    ASSERT_TRUE(p.instance.gui()->getPreferredApi(p.instance.get(), &api, &floating));
+    EXPECT_STREQ(api, "x11");
+    EXPECT_FALSE(floating);
+}
