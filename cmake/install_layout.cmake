@@ -1,6 +1,7 @@
 # `cmake --install` lays files out as the Debian package does (scripts/package), under
 # CMAKE_INSTALL_PREFIX (default /usr/local; DESTDIR honoured):
 #   lib/vst/PektChorus.so                  the folder Linux VST 2 hosts scan
+#   lib/clap/PektChorus.clap               the folder Linux CLAP hosts scan
 #   bin/pektchorus-render                  finds the plug-in there (tools/plugin_search.h)
 #   share/man/man1/pektchorus-render.1
 #   share/doc/pektchorus/                  README.md, copyright, the embedded font's licence
@@ -16,6 +17,7 @@ if(PEKTCHORUS_VST_DIR STREQUAL "")
 endif()
 
 install(TARGETS PektChorus LIBRARY DESTINATION "${PEKTCHORUS_VST_DIR}")
+install(TARGETS PektChorusClap LIBRARY DESTINATION lib/clap)
 install(TARGETS pektchorus-render RUNTIME DESTINATION bin)
 install(FILES ${PROJECT_SOURCE_DIR}/tools/pektchorus-render.1 DESTINATION share/man/man1)
 install(FILES

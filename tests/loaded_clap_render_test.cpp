@@ -4,12 +4,16 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
 #include "dsp/parameter_table.h"
 #include "tests/support/clap_fixture.h"
+#include "tests/support/clap_reference_render.h"
 #include "tests/support/plugin_host.h"
 #include "tests/support/test_random.h"
 
@@ -212,4 +216,26 @@ TEST(ClapRender, RefusesWhatItCannotRun) {
     events.value(0, p.instance.paramId("Mix"), 0.75);
     EXPECT_EQ(p.instance.process(channels, channels, 0, &events), clap::kProcessContinue);
     EXPECT_EQ(p.instance.value("Mix"), 0.75);
+}
+
+// The fixed scenarios the Windows build is compared with: through CLAP they give the VST 2
+// render's bits here, and (with PEKTCHORUS_WINDOWS_CLAP_RENDER naming the folder the Windows
+// CLAP host wrote under wine, as scripts/windows does) the Windows .clap gives them too.
+TEST(ClapWindowsRender, ScenariosEqualTheVst2RendersHereAndOnWindows) {
+    const char* windowsFolder = std::getenv("PEKTCHORUS_WINDOWS_CLAP_RENDER");
+    for (const RenderScenario& scenario : kRenderScenarios) {
+        SCOPED_TRACE(scenario.name);
+        PluginInstance vst2;
+        ASSERT_TRUE(vst2);
+        const std::vector<float> reference = renderScenario(vst2.effect(), scenario);
+        ClapPlugin p;
+        ASSERT_TRUE(p.instance);
+        expectSameBits(renderClapScenario(p.instance, scenario), reference, scenario.name);
+        if (!windowsFolder || !*windowsFolder) continue;
+        std::ifstream file(std::string(windowsFolder) + "/" + scenario.name + ".f32", std::ios::binary);
+        const std::vector<char> bytes{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+        std::vector<float> windowsRender(bytes.size() / sizeof(float));
+        std::memcpy(windowsRender.data(), bytes.data(), windowsRender.size() * sizeof(float));
+        expectSameBits(windowsRender, reference, "Windows .clap");
+    }
 }

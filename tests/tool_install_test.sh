@@ -9,6 +9,7 @@ trap 'rm -rf "$work"' EXIT
 
 "$cmake" --install "$build" --prefix "$work/prefix" >/dev/null
 expected="bin/pektchorus-render
+lib/clap/PektChorus.clap
 lib/vst/PektChorus.so
 share/doc/pektchorus/LiberationSans-LICENSE.txt
 share/doc/pektchorus/README.md
@@ -17,12 +18,14 @@ share/man/man1/pektchorus-render.1"
 actual=$(cd "$work/prefix" && find . -type f -printf '%P\n' | LC_ALL=C sort)
 [ "$actual" = "$expected" ] || { echo "FAIL: installed files differ:"; diff <(echo "$expected") <(echo "$actual"); exit 1; }
 cmp "$plugin" "$work/prefix/lib/vst/PektChorus.so"
+cmp "$build/PektChorus.clap" "$work/prefix/lib/clap/PektChorus.clap"
 cmp "$source/tools/pektchorus-render.1" "$work/prefix/share/man/man1/pektchorus-render.1"
 cmp "$source/packaging/copyright" "$work/prefix/share/doc/pektchorus/copyright"
 [ -x "$work/prefix/bin/pektchorus-render" ]
 
 DESTDIR="$work/stage" "$cmake" --install "$build" --prefix /usr >/dev/null
 cmp "$plugin" "$work/stage/usr/lib/vst/PektChorus.so"
+cmp "$build/PektChorus.clap" "$work/stage/usr/lib/clap/PektChorus.clap"
 
 # Run from another folder with nothing in the home folder: the tool finds the plug-in through
 # VST_PATH and says which file it loaded.

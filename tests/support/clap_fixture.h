@@ -4,10 +4,17 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <string>
+
 #include "tests/support/clap_test_host.h"
 
+// PEKTCHORUS_CLAP_FILE names another build of it (the released one, for scripts/check-package).
 inline const ClapLibrary& clapLibrary() {
-    static const ClapLibrary library(PEKTCHORUS_CLAP_PATH);
+    static const ClapLibrary library([] {
+        const char* other = std::getenv("PEKTCHORUS_CLAP_FILE");
+        return std::string(other && *other ? other : PEKTCHORUS_CLAP_PATH);
+    }());
     return library;
 }
 
