@@ -93,32 +93,20 @@ TEST(ClapState, MalformedStreamsFailAndChangeNothing) {
     }
 }
 
-// Loaded while active, the state reaches the effect between blocks, from the audio thread; the
-// host is then asked for a main-thread callback, in which the instance has it read the values.
-TEST(ClapState, LoadWhileActiveIsAppliedByTheAudioThread) {
+// Loaded while active, the state takes effect at once: a host that loads a session with its
+// transport stopped may call no process for a long time, and its editor and parameter list must
+// show the loaded values meanwhile. The next blocks run with them.
+TEST(ClapState, LoadWhileActiveTakesEffectAtOnce) {
     ClapPlugin p;
     ASSERT_TRUE(p.instance.activate(48000.0));
-    const std::vector<std::uint8_t> state = programFiveState();
-    ASSERT_TRUE(p.instance.load(state));
-    EXPECT_EQ(p.instance.save(), state);  // what a save now gives, though the audio has not run
-    EXPECT_EQ(p.instance.value("Mix"), 0.25);
     float left[64] = {}, right[64] = {};
     float* channels[2] = {left, right};
     p.instance.process(channels, channels, 64);
+    const std::vector<std::uint8_t> state = programFiveState();
+    ASSERT_TRUE(p.instance.load(state));
     EXPECT_EQ(p.instance.value("Mix"), static_cast<double>(0.6f));
-    EXPECT_EQ(p.host.count("request_callback"), 1u);
-    EXPECT_EQ(p.host.count("rescan 1"), 0u);
-    p.instance.get()->onMainThread(p.instance.get());
     EXPECT_EQ(p.host.count("rescan 1"), 1u);
     EXPECT_EQ(p.instance.save(), state);
-
-    // Not processing: the host is asked for a flush, which applies it.
-    p.instance.get()->stopProcessing(p.instance.get());
-    std::vector<std::uint8_t> other = state;
-    other[8] = 2;
-    p.host.clearCalls();
-    ASSERT_TRUE(p.instance.load(other));
-    EXPECT_EQ(p.host.count("request_flush"), 1u);
-    p.instance.flush(nullptr, nullptr);
-    EXPECT_EQ(p.instance.save(), other);
+    EXPECT_EQ(p.instance.process(channels, channels, 64), clap::kProcessContinue);
+    EXPECT_EQ(p.instance.save(), state);
 }

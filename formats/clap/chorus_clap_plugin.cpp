@@ -90,17 +90,11 @@ void ChorusClapPlugin::deactivate() {
     if (!active) return;
     effect->deactivate();
     active = false;
-    // A state that arrived too late for the audio thread is applied here instead.
-    SavedState state;
-    if (loadedState.peek(state)) loadedState.take([this](const SavedState& s) { applyState(s); });
 }
 
-bool ChorusClapPlugin::startProcessing() {
-    processing.store(true, std::memory_order_relaxed);
-    return true;
-}
+bool ChorusClapPlugin::startProcessing() { return true; }
 
-void ChorusClapPlugin::stopProcessing() { processing.store(false, std::memory_order_relaxed); }
+void ChorusClapPlugin::stopProcessing() {}
 
 void ChorusClapPlugin::reset() {
     // As a VST 2 host does it: off and on again, which silences the delay line (no allocation).
@@ -120,20 +114,12 @@ void ChorusClapPlugin::applyState(const SavedState& state) {
         effect->setParameter(index, state.values[static_cast<std::size_t>(index)]);
 }
 
-void ChorusClapPlugin::takeLoadedState() {
-    if (loadedState.take([this](const SavedState& state) { applyState(state); })) {
-        valuesChanged.store(true, std::memory_order_relaxed);
-        host->requestCallback(host);
-    }
-}
-
 clap::ProcessStatus ChorusClapPlugin::process(const clap::Process& p) {
     if (p.audioInputsCount < 1 || p.audioOutputsCount < 1 || !p.audioInputs || !p.audioOutputs)
         return clap::kProcessError;
     const clap::AudioBuffer& in = p.audioInputs[0];
     const clap::AudioBuffer& out = p.audioOutputs[0];
     if (in.channelCount < 2 || out.channelCount < 2 || !in.data32 || !out.data32) return clap::kProcessError;
-    takeLoadedState();
 
     const clap::InputEvents* events = p.inEvents;
     const std::uint32_t count = events ? events->size(events) : 0;
@@ -158,7 +144,6 @@ clap::ProcessStatus ChorusClapPlugin::process(const clap::Process& p) {
 }
 
 void ChorusClapPlugin::flush(const clap::InputEvents* in, const clap::OutputEvents* out) {
-    if (active) takeLoadedState();
     const std::uint32_t count = in ? in->size(in) : 0;
     for (std::uint32_t i = 0; i < count; ++i)
         if (const clap::EventHeader* event = in->get(in, i)) applyEvent(*event);
@@ -187,10 +172,7 @@ void ChorusClapPlugin::handEditorEvents(const clap::OutputEvents* out) {
 
 const void* ChorusClapPlugin::extension(const char* id) const { return clapExtension(id); }
 
-void ChorusClapPlugin::onMainThread() {
-    if (valuesChanged.exchange(false, std::memory_order_relaxed) && hostParams)
-        hostParams->rescan(host, clap::kParamRescanValues);
-}
+void ChorusClapPlugin::onMainThread() {}
 
 // --- params --------------------------------------------------------------------------------
 
@@ -205,26 +187,21 @@ bool ChorusClapPlugin::paramValue(clap::Id id, double& value) const {
 
 bool ChorusClapPlugin::saveState(const clap::OutputStream& stream) const {
     SavedState state;
-    if (!loadedState.peek(state)) {
-        state.program = static_cast<std::int32_t>(effect->dispatch(effGetProgram));
-        AEffect* record = effect->record();
-        for (std::int32_t index = 0; index < kNumParameters; ++index)
-            state.values[static_cast<std::size_t>(index)] = record->getParameter(record, index);
-    }
+    state.program = static_cast<std::int32_t>(effect->dispatch(effGetProgram));
+    AEffect* record = effect->record();
+    for (std::int32_t index = 0; index < kNumParameters; ++index)
+        state.values[static_cast<std::size_t>(index)] = record->getParameter(record, index);
     return writeSavedState(stream, state);
 }
 
 bool ChorusClapPlugin::loadState(const clap::InputStream& stream) {
     const std::optional<SavedState> state = readSavedState(stream);
     if (!state) return false;
-    if (!active) {
-        applyState(*state);
-        if (hostParams) hostParams->rescan(host, clap::kParamRescanValues);
-        return true;
-    }
-    // While active the audio thread takes it, at its next process or flush.
-    loadedState.post(*state);
-    if (hostParams && !processing.load(std::memory_order_relaxed)) hostParams->requestFlush(host);
+    // At once, even while the audio runs: the effect takes program and parameter calls from any
+    // thread, as from a VST 2 host. A host that loads a session with its transport stopped calls
+    // no process for a while, and its editor and parameter list must show the loaded values.
+    applyState(*state);
+    if (hostParams) hostParams->rescan(host, clap::kParamRescanValues);
     return true;
 }
 
@@ -232,8 +209,9 @@ bool ChorusClapPlugin::loadState(const clap::InputStream& stream) {
 
 void ChorusClapPlugin::queueEditorEvent(const EditorEvent& event) {
     editorEvents.push(event);
-    // A host that is not processing hands the events over in a flush when asked.
-    if (hostParams && !processing.load(std::memory_order_relaxed)) hostParams->requestFlush(host);
+    // The next process takes them to the host; a host that is not processing (it need not have
+    // said so) hands them over in a flush when asked.
+    if (hostParams) hostParams->requestFlush(host);
 }
 
 void ChorusClapPlugin::automate(std::int32_t index, float normalised) {

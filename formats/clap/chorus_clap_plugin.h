@@ -12,7 +12,7 @@
 #include "formats/adapter/effect_host.h"
 #include "formats/clap/clap_abi.h"
 #include "formats/clap/editor_event_queue.h"
-#include "formats/clap/state_mailbox.h"
+#include "formats/clap/saved_state.h"
 
 class ChorusClapPlugin final : private EffectHost {
 public:
@@ -61,7 +61,6 @@ private:
     const T* hostExtension(const char* id) const;
     void applyEvent(const clap::EventHeader& event);
     void applyState(const SavedState& state);
-    void takeLoadedState();
     void handEditorEvents(const clap::OutputEvents* out);
     void closeEditorWindow();
 
@@ -80,12 +79,7 @@ private:
     const clap::HostPosixFdSupport* hostFds = nullptr;
     std::unique_ptr<EffectAdapter> effect;
     EditorEventQueue editorEvents;
-    std::atomic<bool> processing{false};
     bool active = false;
-    // A state loaded while active, on its way to the audio thread; then the host is told to read
-    // the values again from the main thread.
-    StateMailbox loadedState;
-    std::atomic<bool> valuesChanged{false};
 
     // The editor: created, then open in the host's window once it has a parent.
     bool guiCreated = false;

@@ -92,7 +92,11 @@ const clap::PluginGui kGui{
         return width && height && of(p).guiSize(*width, *height);
     },
     [](const clap::Plugin*) { return false; },                                   // can_resize
-    [](const clap::Plugin*, clap::GuiResizeHints*) { return false; },            // get_resize_hints
+    [](const clap::Plugin*, clap::GuiResizeHints* hints) {                        // get_resize_hints
+        if (!hints) return false;
+        *hints = {};  // a fixed size
+        return true;
+    },
     [](const clap::Plugin* p, std::uint32_t* width, std::uint32_t* height) {    // adjust_size
         return width && height && of(p).guiSize(*width, *height);
     },
