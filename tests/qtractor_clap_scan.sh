@@ -9,12 +9,7 @@ if [ ! -x "$scanner" ]; then
   echo "skipped: $scanner not found (install qtractor)"
   exit 77
 fi
-# As for Ardour's scanner: a sanitizer build is not for a host's own process.
-dependencies=$(ldd "$plugin" 2>/dev/null || true)
-if grep -qE 'lib(asan|tsan|ubsan)\.so' <<<"$dependencies"; then
-  echo "skipped: sanitizer build (the scanner runs on the release build)"
-  exit 77
-fi
+source "$(dirname "$0")/skip_sanitizer_build.sh" "$plugin"
 
 # The scanner reads "TYPE:FILE" lines and answers one line per plug-in:
 # TYPE|name|audio ins:outs|midi ins:outs|control ins:outs|flags|file|index|id

@@ -14,6 +14,7 @@
 
 #include "tests/support/clap_reference_render.h"
 #include "tests/support/clap_test_host.h"
+#include "tests/windows/windows_test_support.h"
 
 namespace {
 
@@ -25,32 +26,6 @@ bool check(bool ok, const std::string& what) {
         ++failures;
     }
     return ok;
-}
-
-std::string besideThisProgram(const char* name) {
-    char path[MAX_PATH] = {};
-    const DWORD length = GetModuleFileNameA(nullptr, path, MAX_PATH);
-    std::string folder(path, length);
-    folder.erase(folder.find_last_of("\\/") + 1);
-    return folder + name;
-}
-
-bool writeFloats(const std::string& path, const std::vector<float>& samples) {
-    std::FILE* file = std::fopen(path.c_str(), "wb");
-    if (!file) return false;
-    const bool ok = std::fwrite(samples.data(), sizeof(float), samples.size(), file) == samples.size();
-    return std::fclose(file) == 0 && ok;
-}
-
-HWND makeHostWindow(int width, int height) {
-    WNDCLASSEXA windowClass{};
-    windowClass.cbSize = sizeof windowClass;
-    windowClass.lpfnWndProc = DefWindowProcA;
-    windowClass.hInstance = GetModuleHandleA(nullptr);
-    windowClass.lpszClassName = "PektChorusClapTestHost";
-    RegisterClassExA(&windowClass);
-    return CreateWindowExA(0, "PektChorusClapTestHost", "PektChorus", WS_POPUP | WS_VISIBLE, 0, 0, width, height,
-                           nullptr, nullptr, GetModuleHandleA(nullptr), nullptr);
 }
 
 // The host's message loop and its timers, until the condition holds or five seconds pass.
