@@ -344,7 +344,7 @@ public:
             auto& src = *static_cast<Source*>(s->ctx);
             if (src.failAt >= 0 && static_cast<long>(src.at) >= src.failAt) return -1;
             const std::size_t n = std::min({static_cast<std::size_t>(size), src.piece, src.bytes->size() - src.at});
-            std::memcpy(data, src.bytes->data() + src.at, n);
+            if (n > 0) std::memcpy(data, src.bytes->data() + src.at, n);
             src.at += n;
             return static_cast<std::int64_t>(n);
         }};
