@@ -1,10 +1,10 @@
 #include "formats/adapter/effect_adapter.h"
 
-#include <bit>
 #include <new>
 
 #include "core/create_instance.h"
 #include "core/sample_rate_range.h"
+#include "formats/adapter/float_bits.h"
 #include "formats/adapter/format_host_callback.h"
 #include "host/gui/aeff_gui_editor.h"
 
@@ -31,7 +31,7 @@ EffectAdapter::EffectAdapter(AEffect* record, EffectHost* formatHost) : effect(r
 void EffectAdapter::recordEffectValues() {
     for (std::int32_t index = 0; index < kNumParameters; ++index) {
         const float value = effect->getParameter(effect, index);
-        lastSent[static_cast<std::size_t>(index)].store(std::bit_cast<std::uint32_t>(value),
+        lastSent[static_cast<std::size_t>(index)].store(floatBits(value),
                                                         std::memory_order_relaxed);
     }
 }
@@ -68,14 +68,14 @@ void EffectAdapter::deactivate() {
 
 void EffectAdapter::setParameter(std::int32_t index, float normalised) {
     if (!isValidParameter(index)) return;
-    const std::uint32_t bits = std::bit_cast<std::uint32_t>(normalised);
+    const std::uint32_t bits = floatBits(normalised);
     if (lastSent[static_cast<std::size_t>(index)].exchange(bits, std::memory_order_relaxed) == bits) return;
     effect->setParameter(effect, index, normalised);
 }
 
 float EffectAdapter::parameter(std::int32_t index) const {
     if (!isValidParameter(index)) return 0.0f;
-    return std::bit_cast<float>(lastSent[static_cast<std::size_t>(index)].load(std::memory_order_relaxed));
+    return floatFromBits(lastSent[static_cast<std::size_t>(index)].load(std::memory_order_relaxed));
 }
 
 void EffectAdapter::process(const float* const* inputs, float* const* outputs, std::uint32_t frames) {
@@ -120,7 +120,7 @@ int EffectAdapter::editorEventFileDescriptor() const {
 void EffectAdapter::automate(std::int32_t index, float normalised) {
     // The effect has the value already; a host that echoes it back must not send it again.
     if (isValidParameter(index))
-        lastSent[static_cast<std::size_t>(index)].store(std::bit_cast<std::uint32_t>(normalised),
+        lastSent[static_cast<std::size_t>(index)].store(floatBits(normalised),
                                                         std::memory_order_relaxed);
     if (host) host->automate(index, normalised);
 }

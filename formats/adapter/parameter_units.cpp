@@ -1,10 +1,10 @@
 #include "formats/adapter/parameter_units.h"
 
 #include <algorithm>
-#include <bit>
 #include <cmath>
 
 #include "dsp/parameter_table.h"
+#include "formats/adapter/float_bits.h"
 
 namespace {
 
@@ -14,13 +14,13 @@ float forward(const UnitScale& scale, float normalised) {
 
 // Floats as ordered integers: neighbouring floats have neighbouring keys (both zeros share 0).
 std::int64_t keyOf(float value) {
-    const auto bits = std::bit_cast<std::uint32_t>(value);
+    const auto bits = floatBits(value);
     const auto magnitude = static_cast<std::int64_t>(bits & 0x7fffffffu);
     return (bits & 0x80000000u) ? -magnitude : magnitude;
 }
 float fromKey(std::int64_t key) {
     const auto magnitude = static_cast<std::uint32_t>(key < 0 ? -key : key);
-    return std::bit_cast<float>(key < 0 ? (magnitude | 0x80000000u) : magnitude);
+    return floatFromBits(key < 0 ? (magnitude | 0x80000000u) : magnitude);
 }
 
 // The last key in the direction `step` (+1 or -1) from `found` whose float still gives `unit`:
