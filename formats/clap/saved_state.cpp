@@ -1,10 +1,9 @@
 #include "formats/clap/saved_state.h"
 
-#include <bit>
-#include <cmath>
 #include <cstring>
 
 #include "core/chorus_program.h"
+#include "formats/adapter/float_bits.h"
 
 namespace {
 
@@ -28,7 +27,7 @@ std::array<std::uint8_t, kSavedStateSize> encodeSavedState(const SavedState& sta
     putWord(bytes.data() + 4, kSavedStateVersion);
     putWord(bytes.data() + 8, static_cast<std::uint32_t>(state.program));
     for (std::size_t i = 0; i < state.values.size(); ++i)
-        putWord(bytes.data() + 12 + 4 * i, std::bit_cast<std::uint32_t>(state.values[i]));
+        putWord(bytes.data() + 12 + 4 * i, floatBits(state.values[i]));
     return bytes;
 }
 
@@ -41,7 +40,7 @@ std::optional<SavedState> decodeSavedState(std::span<const std::uint8_t> bytes) 
     if (program >= static_cast<std::uint32_t>(kNumPrograms)) return std::nullopt;
     state.program = static_cast<std::int32_t>(program);
     for (std::size_t i = 0; i < state.values.size(); ++i) {
-        const float value = std::bit_cast<float>(getWord(bytes.data() + 12 + 4 * i));
+        const float value = floatFromBits(getWord(bytes.data() + 12 + 4 * i));
         // A host only ever sets values in 0..1; anything else did not come from a save.
         if (!(value >= 0.0f && value <= 1.0f)) return std::nullopt;
         state.values[i] = value;
