@@ -46,7 +46,9 @@ struct Opened {
         if (!window.display) return;
         const clap::PluginGui* gui = p.instance.gui();
         EXPECT_TRUE(gui->create(p.instance.get(), "x11", false));
-        if (scale > 0.0) EXPECT_TRUE(gui->setScale(p.instance.get(), scale));
+        if (scale > 0.0) {
+            EXPECT_TRUE(gui->setScale(p.instance.get(), scale));
+        }
         std::uint32_t width = 0, height = 0;
         EXPECT_TRUE(gui->getSize(p.instance.get(), &width, &height));
         EXPECT_EQ((std::vector<std::uint32_t>{width, height}),
