@@ -1,5 +1,5 @@
 // The state a CLAP host saves and loads through PektChorus.clap: round trips, streams that must
-// be refused without a trace, and a load while the audio runs, which the audio thread applies.
+// be refused without a trace, and a load while the audio runs, which takes effect at once.
 #include <gtest/gtest.h>
 
 #include <cstring>
