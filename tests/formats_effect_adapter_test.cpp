@@ -152,3 +152,23 @@ TEST(FormatHostCallback, AnswersAsAHostAndRefusesImpossibleWindowSizes) {
 }
 
 }  // namespace
+
+TEST(EffectAdapter, AProgramsValuesCountAsSent) {
+    const auto adapter = EffectAdapter::create(44100.0, nullptr);
+    ASSERT_NE(adapter, nullptr);
+    AEffect* effect = adapter->record();
+    adapter->setParameter(kMix, 0.5f);
+    adapter->setParameter(kBypass, 1.0f);
+    adapter->selectProgram(1);  // untouched: Mix 0.25, and Bypass always off
+    EXPECT_EQ(adapter->dispatch(effGetProgram), 1);
+    EXPECT_EQ(adapter->parameter(kMix), 0.25f);
+    EXPECT_EQ(adapter->parameter(kBypass), 0.0f);
+    // The values from before the program change are different values now, and reach the effect.
+    adapter->setParameter(kMix, 0.5f);
+    adapter->setParameter(kBypass, 1.0f);
+    EXPECT_EQ(effect->getParameter(effect, kMix), 0.5f);
+    EXPECT_EQ(effect->getParameter(effect, kBypass), 1.0f);
+    adapter->selectProgram(16);
+    EXPECT_EQ(adapter->dispatch(effGetProgram), 1);
+    EXPECT_EQ(adapter->editorEventFileDescriptor(), -1);  // no window open
+}

@@ -9,6 +9,7 @@ trap 'rm -rf "$work"' EXIT
 
 "$cmake" --install "$build" --prefix "$work/prefix" >/dev/null
 expected="bin/pektchorus-render
+lib/clap/PektChorus.clap
 lib/lv2/PektChorus.lv2/PektChorus.so
 lib/lv2/PektChorus.lv2/PektChorus.ttl
 lib/lv2/PektChorus.lv2/PektChorus_ui.so
@@ -21,6 +22,7 @@ share/man/man1/pektchorus-render.1"
 actual=$(cd "$work/prefix" && find . -type f -printf '%P\n' | LC_ALL=C sort)
 [ "$actual" = "$expected" ] || { echo "FAIL: installed files differ:"; diff <(echo "$expected") <(echo "$actual"); exit 1; }
 cmp "$plugin" "$work/prefix/lib/vst/PektChorus.so"
+cmp "$build/PektChorus.clap" "$work/prefix/lib/clap/PektChorus.clap"
 for file in PektChorus.so PektChorus_ui.so manifest.ttl PektChorus.ttl; do
   cmp "$build/PektChorus.lv2/$file" "$work/prefix/lib/lv2/PektChorus.lv2/$file"
 done
@@ -30,6 +32,7 @@ cmp "$source/packaging/copyright" "$work/prefix/share/doc/pektchorus/copyright"
 
 DESTDIR="$work/stage" "$cmake" --install "$build" --prefix /usr >/dev/null
 cmp "$plugin" "$work/stage/usr/lib/vst/PektChorus.so"
+cmp "$build/PektChorus.clap" "$work/stage/usr/lib/clap/PektChorus.clap"
 cmp "$build/PektChorus.lv2/PektChorus.so" "$work/stage/usr/lib/lv2/PektChorus.lv2/PektChorus.so"
 
 # Run from another folder with nothing in the home folder: the tool finds the plug-in through

@@ -6,6 +6,7 @@
 #include "core/sample_rate_range.h"
 #include "formats/adapter/float_bits.h"
 #include "formats/adapter/format_host_callback.h"
+#include "host/gui/aeff_gui_editor.h"
 
 std::unique_ptr<EffectAdapter> EffectAdapter::create(double sampleRate, EffectHost* host) {
     if (!(sampleRate >= kLowestSampleRate && sampleRate <= kHighestSampleRate)) return nullptr;
@@ -23,12 +24,22 @@ std::unique_ptr<EffectAdapter> EffectAdapter::create(double sampleRate, EffectHo
 }
 
 EffectAdapter::EffectAdapter(AEffect* record, EffectHost* formatHost) : effect(record), host(formatHost) {
+    recordEffectValues();
+    attachEffectHost(effect, this);
+}
+
+void EffectAdapter::recordEffectValues() {
     for (std::int32_t index = 0; index < kNumParameters; ++index) {
         const float value = effect->getParameter(effect, index);
         lastSent[static_cast<std::size_t>(index)].store(floatBits(value),
                                                         std::memory_order_relaxed);
     }
-    attachEffectHost(effect, this);
+}
+
+void EffectAdapter::selectProgram(std::int32_t program) {
+    if (program < 0 || program >= effect->numPrograms) return;
+    dispatch(effSetProgram, 0, program);
+    recordEffectValues();
 }
 
 EffectAdapter::~EffectAdapter() {
@@ -98,6 +109,12 @@ void EffectAdapter::idleEditor() { dispatch(effEditIdle); }
 
 bool EffectAdapter::setEditorScale(float scale) {
     return dispatch(effVendorSpecific, kVendorIndexPreS, kVendorValueAeCs, nullptr, scale) != 0;
+}
+
+int EffectAdapter::editorEventFileDescriptor() const {
+    auto* owner = static_cast<AudioEffect*>(effect->object);
+    auto* editor = owner ? static_cast<AEffGUIEditor*>(owner->getEditor()) : nullptr;
+    return editor ? editor->getEventFileDescriptor() : -1;
 }
 
 void EffectAdapter::automate(std::int32_t index, float normalised) {

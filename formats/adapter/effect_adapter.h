@@ -35,6 +35,9 @@ public:
     void setParameter(std::int32_t index, float normalised);
     // The last value the effect got (its own value at first).
     float parameter(std::int32_t index) const;
+    // Selects a program (0..15, others are ignored) as effSetProgram does; the values it applies
+    // count as sent, so a later setParameter with the value from before is passed on again.
+    void selectProgram(std::int32_t program);
 
     // One block, two channels each; inputs and outputs may be the same buffers.
     void process(const float* const* inputs, float* const* outputs, std::uint32_t frames);
@@ -47,6 +50,9 @@ public:
     void closeEditor();
     void idleEditor();
     bool setEditorScale(float scale);
+    // A descriptor that becomes readable when events wait for the open editor's window, for
+    // hosts that watch descriptors and idle the editor then; -1 when there is none.
+    int editorEventFileDescriptor() const;
 
     // The effect record, for what a format reads directly (names, display texts).
     AEffect* record() const { return effect; }
@@ -55,6 +61,7 @@ public:
 
 private:
     EffectAdapter(AEffect* effect, EffectHost* host);
+    void recordEffectValues();
     void automate(std::int32_t index, float normalised) override;
     void beginEdit(std::int32_t index) override;
     void endEdit(std::int32_t index) override;

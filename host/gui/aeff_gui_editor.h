@@ -48,6 +48,9 @@ public:
     // Redraws what is dirty now; for use while a gesture keeps the idle calls away.
     void doIdleStuff();
 
+    // Where the open window's events arrive (CFrame::eventFileDescriptor); -1 while closed.
+    int getEventFileDescriptor() const;
+
     AudioEffectX* getEffectX() const { return static_cast<AudioEffectX*>(effect); }
     CFrame* getFrame() const { return frame; }
 

@@ -129,3 +129,4 @@ bool CFrame::onKeyDown(VstKeyCode& key) {
 }
 
 void* CFrame::getSystemWindow() const { return window ? window->nativeHandle() : nullptr; }
+int CFrame::eventFileDescriptor() const { return window ? window->eventFileDescriptor() : -1; }

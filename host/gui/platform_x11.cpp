@@ -153,6 +153,8 @@ public:
         return !trap.failed();
     }
 
+    int eventFileDescriptor() const override { return ConnectionNumber(display); }
+
     void pumpEvents() override {
         ErrorTrap trap(display);
         CRect exposed;
