@@ -100,28 +100,29 @@ void renderStaged(BlockRun& run, DelayRingView& ring, FadeTableView fade,
         stagePiece(run, ring, fade, inputs, begin, end, steady, mix, depthScale, phase1, phase2);
         double phases[2] = {run.phase1, run.phase2};
 
-        KernelPiece piece{};
-        piece.ringLeft = ring.left;
-        piece.ringRight = run.stereo ? ring.right : nullptr;
-        piece.ringLength = length;
-        piece.readStart = readStart;
-        piece.frames = frames;
-        piece.mix = mix;
-        piece.depthScale = depthScale;
-        piece.phase1 = phase1;
-        piece.phase2 = phase2;
-        piece.spread = run.spread;
-        piece.fourVoices = run.fourVoices;
-        piece.steady = steady;
-        piece.steadyMix = run.mix;
-        piece.steadyDepthScale = run.depthScale;
-        piece.inc1 = run.inc1;
-        piece.inc2 = run.inc2;
-        piece.phases = phases;
-        piece.outLeft = outputs[0] + begin;
-        piece.outRight = outputs[1] + begin;
-        piece.sumLeft = sums ? sums->left + begin : nullptr;
-        piece.sumRight = sums ? sums->right + begin : nullptr;
+        const KernelPiece piece{
+            .ringLeft = ring.left,
+            .ringRight = run.stereo ? ring.right : nullptr,
+            .ringLength = length,
+            .readStart = readStart,
+            .frames = frames,
+            .mix = mix,
+            .depthScale = depthScale,
+            .phase1 = phase1,
+            .phase2 = phase2,
+            .steady = steady,
+            .steadyMix = run.mix,
+            .steadyDepthScale = run.depthScale,
+            .inc1 = run.inc1,
+            .inc2 = run.inc2,
+            .phases = phases,
+            .spread = run.spread,
+            .fourVoices = run.fourVoices,
+            .outLeft = outputs[0] + begin,
+            .outRight = outputs[1] + begin,
+            .sumLeft = sums ? sums->left + begin : nullptr,
+            .sumRight = sums ? sums->right + begin : nullptr,
+        };
         kernel(piece);
         if (steady) {
             run.phase1 = phases[0];
