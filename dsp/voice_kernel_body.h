@@ -41,12 +41,17 @@ struct ScalarLane {
 
 #define PEKT_KERNEL_INLINE __attribute__((always_inline)) inline
 
-// Loads and stores of whole vectors, unaligned.
+// Loads and stores of whole vectors, unaligned; a vector type that is not one register supplies
+// its own (a copy through memory would otherwise go by way of the stack).
 template <class Lanes>
 PEKT_KERNEL_INLINE typename Lanes::Vec load(const double* p) {
-    typename Lanes::Vec v;
-    std::memcpy(&v, p, sizeof v);
-    return v;
+    if constexpr (requires { Lanes::load(p); }) {
+        return Lanes::load(p);
+    } else {
+        typename Lanes::Vec v;
+        std::memcpy(&v, p, sizeof v);
+        return v;
+    }
 }
 
 template <class Vec>

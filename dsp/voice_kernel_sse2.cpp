@@ -28,6 +28,10 @@ struct Pair {
 PEKT_OP inline Pair operator+(Pair a, Pair b) { return {a.lo + b.lo, a.hi + b.hi}; }
 PEKT_OP inline Pair operator-(Pair a, Pair b) { return {a.lo - b.lo, a.hi - b.hi}; }
 PEKT_OP inline Pair operator*(Pair a, Pair b) { return {a.lo * b.lo, a.hi * b.hi}; }
+PEKT_OP inline void store(double* p, Pair v) {
+    _mm_storeu_pd(p, v.lo);
+    _mm_storeu_pd(p + 2, v.hi);
+}
 
 struct VectorLanes : FourWholeLanes {
     using Vec = Pair;
@@ -35,6 +39,7 @@ struct VectorLanes : FourWholeLanes {
     static constexpr int kAllLanes = 15;
     static constexpr bool kSplitRuns = false;
     PEKT_OP Pair set(double v) { return Pair(v); }
+    PEKT_OP Pair load(const double* p) { return {_mm_loadu_pd(p), _mm_loadu_pd(p + 2)}; }
     PEKT_OP Pair loadFloats(const float* p) {
         const __m128 v = _mm_loadu_ps(p);
         return {_mm_cvtps_pd(v), _mm_cvtps_pd(_mm_movehl_ps(v, v))};
