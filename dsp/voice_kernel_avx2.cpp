@@ -19,7 +19,6 @@ namespace {
 struct VectorLanes : FourWholeLanes {
     using Vec = __m256d;
     static constexpr int kLanes = 4;
-    static constexpr int kAllLanes = 15;
     static constexpr bool kSplitRuns = false;
     PEKT_OP __m256d set(double v) { return _mm256_set1_pd(v); }
     PEKT_OP __m256d loadFloats(const float* p) { return _mm256_cvtps_pd(_mm_loadu_ps(p)); }

@@ -19,7 +19,6 @@ struct VectorLanes {
     using Vec = __m512d;
     using Whole = __m256i;
     static constexpr int kLanes = 8;
-    static constexpr int kAllLanes = 255;
     static constexpr bool kSplitRuns = true;
     PEKT_OP __m512d set(double v) { return _mm512_set1_pd(v); }
     PEKT_OP __m512d loadFloats(const float* p) { return _mm512_cvtps_pd(_mm256_loadu_ps(p)); }

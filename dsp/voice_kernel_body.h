@@ -23,7 +23,6 @@ struct ScalarLane {
     using Vec = double;
     using Whole = std::int32_t;
     static constexpr int kLanes = 1;
-    static constexpr int kAllLanes = 1;
     static constexpr bool kSplitRuns = false;
     PEKT_OP double set(double v) { return v; }
     PEKT_OP double loadFloats(const float* p) { return *p; }
@@ -40,6 +39,10 @@ struct ScalarLane {
 };
 
 #define PEKT_KERNEL_INLINE __attribute__((always_inline)) inline
+
+// The lane mask with every lane's bit set, as laneMatch gives it when all lanes agree.
+template <class Lanes>
+constexpr int allLanes = (1 << Lanes::kLanes) - 1;
 
 // Loads and stores of whole vectors, unaligned; a vector type that is not one register supplies
 // its own (a copy through memory would otherwise go by way of the stack).
@@ -190,7 +193,7 @@ struct Work {
 template <class Lanes>
 PEKT_KERNEL_INLINE void recordCells(Work& work, int voice, std::int32_t i,
                                     typename Lanes::Whole offset) {
-    if (Lanes::laneMatch(offset) == Lanes::kAllLanes) {
+    if (Lanes::laneMatch(offset) == allLanes<Lanes>) {
         work.run[voice][i] = i + 1 + Lanes::firstLane(offset);
         return;
     }
@@ -321,14 +324,14 @@ PEKT_KERNEL_INLINE void placeAt(const KernelPiece& piece, Work& work, std::int32
     // In whole numbers, so the tests below stay off the floating-point adders.
     const auto baseWhole = Lanes::wholeNumbers(base);
     typename Lanes::Whole offset[kVoices];
-    int match = Lanes::kAllLanes;
+    int match = allLanes<Lanes>;
 #pragma GCC unroll 4
     for (int v = 0; v < kVoices; ++v) {
         store(work.fraction[kVoiceOf[v]] + i, position[v] - whole[v]);
         offset[v] = Lanes::subWhole(Lanes::wholeNumbers(position[v]), baseWhole);
         match &= Lanes::laneMatch(offset[v]);
     }
-    if (__builtin_expect(match == Lanes::kAllLanes, 1)) {
+    if (__builtin_expect(match == allLanes<Lanes>, 1)) {
 #pragma GCC unroll 4
         for (int v = 0; v < kVoices; ++v) {
             work.run[kVoiceOf[v]][i] = i + 1 + Lanes::firstLane(offset[v]);

@@ -36,7 +36,6 @@ PEKT_OP inline void store(double* p, Pair v) {
 struct VectorLanes : FourWholeLanes {
     using Vec = Pair;
     static constexpr int kLanes = 4;
-    static constexpr int kAllLanes = 15;
     static constexpr bool kSplitRuns = false;
     PEKT_OP Pair set(double v) { return Pair(v); }
     PEKT_OP Pair load(const double* p) { return {_mm_loadu_pd(p), _mm_loadu_pd(p + 2)}; }
