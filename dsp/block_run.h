@@ -40,8 +40,8 @@ static_assert(parameterInfo(kRate1).unit.factor == parameterInfo(kRate2).unit.fa
 constexpr double kDepthScalePerDepth = parameterInfo(kDepth).unit.factor / 2.0;
 
 // The ramps and the oscillators of one frame, in their order. The second oscillator runs with four
-// voices only.
-inline void advanceControls(BlockRun& run, std::int32_t ringLength, bool fourVoices) {
+// voices only. Static, as the arithmetic it uses is.
+static inline void advanceControls(BlockRun& run, std::int32_t ringLength, bool fourVoices) {
     if (run.mixRamps) run.mix += run.mixStep;
     if (run.rate1Ramps) {
         run.rate1 += run.rate1Step;

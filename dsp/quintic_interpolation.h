@@ -1,4 +1,5 @@
-// Four-point, fifth-order interpolated reads of the delay ring's channels.
+// Four-point, fifth-order interpolated reads of the delay ring's channels. The reads are static, as
+// the arithmetic they use is: each file that includes them has its own copy.
 #pragma once
 
 #include <cstdint>
@@ -7,7 +8,7 @@
 #include "dsp/voice_arithmetic.h"
 
 // The polynomial through four consecutive samples, evaluated between y0 (x = 0) and y1 (x = 1).
-inline double interpolateQuintic(double x, float yMinus1, float y0, float y1, float y2) {
+static inline double interpolateQuintic(double x, float yMinus1, float y0, float y1, float y2) {
     return quinticAt(quinticThrough<double>(yMinus1, y0, y1, y2), x);
 }
 
@@ -30,12 +31,12 @@ inline TapIndices splitTapPosition(std::int32_t ringLength, double position) {
     return tap;
 }
 
-inline double readTap(const TapIndices& tap, const float* channel) {
+static inline double readTap(const TapIndices& tap, const float* channel) {
     return interpolateQuintic(tap.fraction, channel[tap.index[0]], channel[tap.index[1]],
                               channel[tap.index[2]], channel[tap.index[3]]);
 }
 
-inline double readTap(const float* channel, std::int32_t ringLength, double position) {
+static inline double readTap(const float* channel, std::int32_t ringLength, double position) {
     return readTap(splitTapPosition(ringLength, position), channel);
 }
 
@@ -46,7 +47,7 @@ struct ReadPair {
     double second;
 };
 
-inline ReadPair readTapPair(const TapIndices& firstTap, const float* firstChannel,
+static inline ReadPair readTapPair(const TapIndices& firstTap, const float* firstChannel,
                             const TapIndices& secondTap, const float* secondChannel) {
     using TwoLanes = double __attribute__((vector_size(16)));
     const auto sample = [&](int k) {

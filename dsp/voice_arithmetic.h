@@ -19,22 +19,49 @@ struct Quintic {
     V y0, c1, c2, c3, c4, c5;
 };
 
-template <class V>
-PEKT_LANE_FUNCTION Quintic<V> quinticThrough(V yMinus1, V y0, V y1, V y2) {
+// `two` is 2. A kernel may hand it in as a vector the compiler cannot see into, which keeps the
+// doublings on the multipliers (the same bits as the additions the compiler would make of them).
+template <class V, class Two = double>
+PEKT_LANE_FUNCTION Quintic<V> quinticThrough(V yMinus1, V y0, V y1, V y2, Two two = 2.0) {
     const V d1 = y1 - y0;
     const V d2 = y2 - yMinus1;
     return {y0,
             y1 - yMinus1,
-            yMinus1 - 2.0 * y0 + y1,
+            yMinus1 - two * y0 + y1,
             9.0 * d1 - 3.0 * d2,
             5.0 * d2 - 15.0 * d1,
-            6.0 * d1 - 2.0 * d2};
+            6.0 * d1 - two * d2};
 }
 
-// Nested in exactly this order: the paths' outputs are compared bit for bit.
+// Several polynomials at once, each at its own x, nested in exactly the order above (the paths'
+// outputs are compared bit for bit). The reads advance side by side, one level of nesting of all
+// of them at a time; after each level, between(h) sees the partial values.
+template <class V, int N, class Between>
+PEKT_LANE_FUNCTION void quinticsAt(const Quintic<V> (&q)[N], const V (&x)[N], V (&value)[N],
+                                   Between between) {
+    V h[N];
+    const auto level = [&](V Quintic<V>::*coefficient) __attribute__((always_inline)) {
+#pragma GCC unroll 8
+        for (int r = 0; r < N; ++r) h[r] = q[r].*coefficient + x[r] * h[r];
+        between(h);
+    };
+#pragma GCC unroll 8
+    for (int r = 0; r < N; ++r) h[r] = q[r].c4 + x[r] * q[r].c5;
+    between(h);
+    level(&Quintic<V>::c3);
+    level(&Quintic<V>::c2);
+    level(&Quintic<V>::c1);
+#pragma GCC unroll 8
+    for (int r = 0; r < N; ++r) value[r] = q[r].y0 + 0.5 * x[r] * h[r];
+}
+
 template <class V>
 PEKT_LANE_FUNCTION V quinticAt(const Quintic<V>& q, V x) {
-    return q.y0 + 0.5 * x * (q.c1 + x * (q.c2 + x * (q.c3 + x * (q.c4 + x * q.c5))));
+    const Quintic<V> polynomial[1] = {q};
+    const V at[1] = {x};
+    V value[1];
+    quinticsAt(polynomial, at, value, [](V(&)[1]) {});
+    return value[0];
 }
 
 // The oscillators: a phase in [-1, 1) that steps by its increment and wraps at 1, and a shape
@@ -44,10 +71,10 @@ PEKT_LANE_FUNCTION double advancedPhase(double phase, double increment) {
     return phase >= 1.0 ? phase - 2.0 : phase;
 }
 
-template <class V>
-PEKT_LANE_FUNCTION V oscillatorShape(V phase) {
+template <class V, class Two = double>
+PEKT_LANE_FUNCTION V oscillatorShape(V phase, Two two = 2.0) {
     const V t = phase * phase - 1.0;
-    return 2.0 * (t * t);
+    return two * (t * t);
 }
 
 // The two voices on one oscillator read at g x depthScale and (2 - g) x depthScale beyond the

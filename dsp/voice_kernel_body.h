@@ -23,8 +23,14 @@ struct ScalarLane {
     using Vec = double;
     using Whole = std::int32_t;
     static constexpr int kLanes = 1;
+    static constexpr int kRegisters = 1;
     static constexpr bool kSplitRuns = false;
     PEKT_OP double set(double v) { return v; }
+    PEKT_OP double hidden(double v) {
+        asm("" : "+x"(v));
+        return v;
+    }
+    PEKT_OP void pin(double& v) { asm volatile("" : "+x"(v)); }
     PEKT_OP double loadFloats(const float* p) { return *p; }
     PEKT_OP double truncate(double v) { return static_cast<std::int32_t>(v); }
     PEKT_OP double gather(const double* values, const std::int32_t* cells) { return values[cells[0]]; }
@@ -43,6 +49,28 @@ struct ScalarLane {
 // The lane mask with every lane's bit set, as laneMatch gives it when all lanes agree.
 template <class Lanes>
 constexpr int allLanes = (1 << Lanes::kLanes) - 1;
+
+// The constant 2 in a register the compiler cannot see into, for the doublings in the polynomial's
+// coefficients and the oscillator shape. Multiplying by it gives the same bits as the addition
+// x + x the compiler would otherwise make, but keeps the work on the multipliers: the adders are
+// the busier units in every pass. Buys 3 to 5 % on the AVX2 path (AMD Zen 5, December 2026).
+template <class Lanes>
+PEKT_KERNEL_INLINE typename Lanes::Vec opaqueTwo() {
+    return Lanes::hidden(Lanes::set(2.0));
+}
+
+// Empty statements, kept in their order, that need each chain's value and may change it: the
+// compiler cannot start a chain's next step before them, so the instructions reach the processor
+// step by step and its scheduler always holds independent work from every chain. Only where the
+// chains fit in half the registers; more would be spilled to memory. Buys about 7 % on the SSE2
+// path with two voices, 2 to 3 % on AVX2 (AMD Zen 5, December 2026).
+template <class Lanes, int Chains>
+PEKT_KERNEL_INLINE void keepInOrder(typename Lanes::Vec (&h)[Chains]) {
+    if constexpr (Chains * Lanes::kRegisters <= 8) {
+#pragma GCC unroll 8
+        for (int c = 0; c < Chains; ++c) Lanes::pin(h[c]);
+    }
+}
 
 // Loads and stores of whole vectors, unaligned; a vector type that is not one register supplies
 // its own (a copy through memory would otherwise go by way of the stack).
@@ -97,7 +125,7 @@ template <class Lanes>
 PEKT_KERNEL_INLINE void formCoefficientsAt(Coefficients& k, std::int32_t u,
                                            typename Lanes::Vec yMinus1, typename Lanes::Vec y0,
                                            typename Lanes::Vec y1, typename Lanes::Vec y2) {
-    const auto q = quinticThrough(yMinus1, y0, y1, y2);
+    const auto q = quinticThrough(yMinus1, y0, y1, y2, opaqueTwo<Lanes>());
     store(k.c1 + u, q.c1);
     store(k.c2 + u, q.c2);
     store(k.c3 + u, q.c3);
@@ -309,17 +337,19 @@ PEKT_KERNEL_INLINE void placeAt(const KernelPiece& piece, Work& work, std::int32
     const Vec depthScale =
         Steady ? Lanes::set(piece.steadyDepthScale) : load<Lanes>(piece.depthScale + i);
     Vec g[2];
-    g[0] = oscillatorShape(load<Lanes>(phase1 + i));
-    if constexpr (FourVoices) g[1] = oscillatorShape(load<Lanes>(phase2 + i));
+    g[0] = oscillatorShape(load<Lanes>(phase1 + i), opaqueTwo<Lanes>());
+    if constexpr (FourVoices) g[1] = oscillatorShape(load<Lanes>(phase2 + i), opaqueTwo<Lanes>());
     Vec position[kVoices];
 #pragma GCC unroll 4
     for (int v = 0; v < kVoices; ++v) {
         position[v] = v % 2 == 0 ? nearVoicePosition(base, g[v / 2], depthScale)
                                  : farVoicePosition(base, g[v / 2], depthScale);
     }
+    keepInOrder<Lanes, kVoices>(position);
     Vec whole[kVoices];
 #pragma GCC unroll 4
     for (int v = 0; v < kVoices; ++v) whole[v] = Lanes::truncate(position[v]);
+    keepInOrder<Lanes, kVoices>(whole);
     // The offset beyond base is a whole number from 0 to kLargestVoiceOffset per lane.
     // In whole numbers, so the tests below stay off the floating-point adders.
     const auto baseWhole = Lanes::wholeNumbers(base);
@@ -370,21 +400,34 @@ PEKT_KERNEL_INLINE void readVoice(const PieceCoefficients& k, const Work& work, 
 }
 
 // Every voice's reads when each reads a run of cells (with Split, maybe a split run): no test per
-// voice, and the voices' chains free to overlap.
+// voice, and the polynomials of all voices and channels evaluated side by side, one level at a
+// time, so the processor always has independent work at hand instead of one nine-deep chain after
+// another.
 template <class Lanes, bool Stereo, int Voices, bool Split>
 PEKT_KERNEL_INLINE void readRuns(const PieceCoefficients& k, const Work& work,
                                  const int (&voices)[Voices], const std::int32_t (&u)[Voices],
                                  std::int32_t i, typename Lanes::Vec (&vL)[Voices],
                                  typename Lanes::Vec (&vR)[Voices]) {
+    using Vec = typename Lanes::Vec;
+    constexpr int kChannels = Stereo ? 2 : 1;
+    constexpr int kReads = Voices * kChannels;  // read r: voice r / kChannels, channel r % kChannels
+    Quintic<Vec> q[kReads];
+    Vec x[kReads];
+#pragma GCC unroll 8
+    for (int r = 0; r < kReads; ++r) {
+        const int v = r / kChannels;
+        const double* at = k.channel[r % kChannels].y + (Split ? u[v] & kRunCell : u[v]);
+        q[r] = quinticOfRun<Lanes, Split>(at, Split ? u[v] >> kSplitShift : 0);
+        x[r] = load<Lanes>(work.fraction[voices[v]] + i);
+    }
+    Vec value[kReads];
+    quinticsAt(q, x, value, [](Vec(&h)[kReads]) __attribute__((always_inline)) {
+        keepInOrder<Lanes, kReads>(h);
+    });
 #pragma GCC unroll 4
     for (int v = 0; v < Voices; ++v) {
-        const auto x = load<Lanes>(work.fraction[voices[v]] + i);
-        const double* at = k.channel[0].y + (Split ? u[v] & kRunCell : u[v]);
-        const int further = Split ? u[v] >> kSplitShift : 0;
-        vL[v] = quinticAt(quinticOfRun<Lanes, Split>(at, further), x);
-        if constexpr (Stereo) {
-            vR[v] = quinticAt(quinticOfRun<Lanes, Split>(at + kNextChannel, further), x);
-        }
+        vL[v] = value[v * kChannels];
+        if constexpr (Stereo) vR[v] = value[v * kChannels + 1];
     }
 }
 

@@ -36,8 +36,14 @@ PEKT_OP inline void store(double* p, Pair v) {
 struct VectorLanes : FourWholeLanes {
     using Vec = Pair;
     static constexpr int kLanes = 4;
+    static constexpr int kRegisters = 2;  // registers per vector
     static constexpr bool kSplitRuns = false;
     PEKT_OP Pair set(double v) { return Pair(v); }
+    PEKT_OP Pair hidden(Pair v) {
+        asm("" : "+x"(v.lo), "+x"(v.hi));
+        return v;
+    }
+    PEKT_OP void pin(Pair& v) { asm volatile("" : "+x"(v.lo), "+x"(v.hi)); }
     PEKT_OP Pair load(const double* p) { return {_mm_loadu_pd(p), _mm_loadu_pd(p + 2)}; }
     PEKT_OP Pair loadFloats(const float* p) {
         const __m128 v = _mm_loadu_ps(p);
