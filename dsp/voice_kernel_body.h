@@ -25,12 +25,6 @@ struct ScalarLane {
     static constexpr int kLanes = 1;
     static constexpr int kRegisters = 1;
     static constexpr bool kSplitRuns = false;
-    PEKT_OP double set(double v) { return v; }
-    PEKT_OP double hidden(double v) {
-        asm("" : "+x"(v));
-        return v;
-    }
-    PEKT_OP void pin(double& v) { asm volatile("" : "+x"(v)); }
     PEKT_OP double loadFloats(const float* p) { return *p; }
     PEKT_OP double truncate(double v) { return static_cast<std::int32_t>(v); }
     PEKT_OP double gather(const double* values, const std::int32_t* cells) { return values[cells[0]]; }
@@ -46,6 +40,45 @@ struct ScalarLane {
 
 #define PEKT_KERNEL_INLINE __attribute__((always_inline)) inline
 
+// The lane operations every instruction set shares. A vector type that is not one register (the
+// SSE2 pair) supplies its own broadcast, pins and loads, which these then use; a copy through
+// memory would otherwise go by way of the stack.
+
+// Every lane v.
+template <class Lanes>
+PEKT_KERNEL_INLINE typename Lanes::Vec set(double v) {
+    if constexpr (requires { Lanes::set(v); }) {
+        return Lanes::set(v);
+    } else if constexpr (Lanes::kLanes == 1) {
+        return v;
+    } else {
+        typename Lanes::Vec lanes;
+        for (int k = 0; k < Lanes::kLanes; ++k) lanes[k] = v;
+        return lanes;
+    }
+}
+
+// The value in a register the compiler cannot see into.
+template <class Lanes>
+PEKT_KERNEL_INLINE typename Lanes::Vec hidden(typename Lanes::Vec v) {
+    if constexpr (requires { Lanes::hidden(v); }) {
+        return Lanes::hidden(v);
+    } else {
+        asm("" : "+v"(v));
+        return v;
+    }
+}
+
+// An empty statement that needs the value in its register and may change it.
+template <class Lanes>
+PEKT_KERNEL_INLINE void pin(typename Lanes::Vec& v) {
+    if constexpr (requires { Lanes::pin(v); }) {
+        Lanes::pin(v);
+    } else {
+        asm volatile("" : "+v"(v));
+    }
+}
+
 // The lane mask with every lane's bit set, as laneMatch gives it when all lanes agree.
 template <class Lanes>
 constexpr int allLanes = (1 << Lanes::kLanes) - 1;
@@ -56,7 +89,7 @@ constexpr int allLanes = (1 << Lanes::kLanes) - 1;
 // the busier units in every pass. Buys up to 5 % on the AVX2 path (measured on an AMD EPYC, Zen 5).
 template <class Lanes>
 PEKT_KERNEL_INLINE typename Lanes::Vec opaqueTwo() {
-    return Lanes::hidden(Lanes::set(2.0));
+    return hidden<Lanes>(set<Lanes>(2.0));
 }
 
 // Empty statements, kept in their order, that need each chain's value and may change it: the
@@ -68,12 +101,11 @@ template <class Lanes, int Chains>
 PEKT_KERNEL_INLINE void keepInOrder(typename Lanes::Vec (&h)[Chains]) {
     if constexpr (Chains * Lanes::kRegisters <= 8) {
 #pragma GCC unroll 8
-        for (int c = 0; c < Chains; ++c) Lanes::pin(h[c]);
+        for (int c = 0; c < Chains; ++c) pin<Lanes>(h[c]);
     }
 }
 
-// Loads and stores of whole vectors, unaligned; a vector type that is not one register supplies
-// its own (a copy through memory would otherwise go by way of the stack).
+// Loads and stores of whole vectors, unaligned.
 template <class Lanes>
 PEKT_KERNEL_INLINE typename Lanes::Vec load(const double* p) {
     if constexpr (requires { Lanes::load(p); }) {
@@ -287,7 +319,7 @@ double stepOscillator(double phase, double increment, std::int32_t frames, doubl
         const double last = phase + Lanes::kLanes * d;
         const std::uint64_t lastBits = bitsOf(last);
         if (exact && (lastBits >> 52) == here && (lastBits & kMantissa) != 0) {
-            store(out + i, Lanes::set(phase) + Lanes::set(d) * steps);
+            store(out + i, set<Lanes>(phase) + set<Lanes>(d) * steps);
             phase = last;
         } else {
             for (int k = 0; k < Lanes::kLanes; ++k) {
@@ -317,8 +349,8 @@ PEKT_KERNEL_INLINE typename Lanes::Vec baseAt(const KernelPiece& piece, std::int
     alignas(64) static constexpr double kLaneIndex[8] = {0.0, 1.0, 2.0, 3.0, 4.0, 5.0, 6.0, 7.0};
     const std::int32_t wrap = piece.ringLength - piece.readStart;  // first frame past the end
     const std::int32_t first = piece.readStart + 1 + i;
-    if (i + Lanes::kLanes <= wrap) return Lanes::set(first) + load<Lanes>(kLaneIndex);
-    if (i >= wrap) return Lanes::set(first - piece.ringLength) + load<Lanes>(kLaneIndex);
+    if (i + Lanes::kLanes <= wrap) return set<Lanes>(first) + load<Lanes>(kLaneIndex);
+    if (i >= wrap) return set<Lanes>(first - piece.ringLength) + load<Lanes>(kLaneIndex);
     alignas(64) double lanes[Lanes::kLanes];
     for (int k = 0; k < Lanes::kLanes; ++k) {
         lanes[k] = first + k - (i + k >= wrap ? piece.ringLength : 0);
@@ -338,7 +370,7 @@ PEKT_KERNEL_INLINE void placeAt(const KernelPiece& piece, Work& work, std::int32
     constexpr int kVoiceOf[4] = {kA, kB, kC, kD};
     const Vec base = baseAt<Lanes>(piece, i);
     const Vec depthScale =
-        Steady ? Lanes::set(piece.steadyDepthScale) : load<Lanes>(piece.depthScale + i);
+        Steady ? set<Lanes>(piece.steadyDepthScale) : load<Lanes>(piece.depthScale + i);
     Vec g[2];
     g[0] = oscillatorShape(load<Lanes>(phase1 + i), opaqueTwo<Lanes>());
     if constexpr (FourVoices) g[1] = oscillatorShape(load<Lanes>(phase2 + i), opaqueTwo<Lanes>());
@@ -474,7 +506,7 @@ PEKT_KERNEL_INLINE void accumulateAt(const PieceCoefficients& k, const Work& wor
     }
     addToSums<Stereo, false>(vL[kVoices - 1], vR[kVoices - 1], w.b, left, right);
 
-    const Vec mix = piece.steady ? Lanes::set(piece.steadyMix) : load<Lanes>(piece.mix + i);
+    const Vec mix = piece.steady ? set<Lanes>(piece.steadyMix) : load<Lanes>(piece.mix + i);
     Lanes::addToFloats(piece.outLeft + i, mix * left);
     Lanes::addToFloats(piece.outRight + i, mix * right);
     if (piece.sumLeft) {
