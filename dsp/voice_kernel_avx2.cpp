@@ -21,6 +21,7 @@ struct VectorLanes : FourWholeLanes {
     static constexpr int kLanes = 4;
     static constexpr int kRegisters = 1;  // registers per vector
     static constexpr bool kSplitRuns = false;
+    PEKT_OP __m256d set(double v) { return _mm256_set1_pd(v); }
     PEKT_OP __m256d loadFloats(const float* p) { return _mm256_cvtps_pd(_mm_loadu_ps(p)); }
     PEKT_OP __m256d truncate(__m256d v) {
         return _mm256_round_pd(v, _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC);

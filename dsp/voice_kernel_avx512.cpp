@@ -21,6 +21,7 @@ struct VectorLanes {
     static constexpr int kLanes = 8;
     static constexpr int kRegisters = 1;  // registers per vector
     static constexpr bool kSplitRuns = true;
+    PEKT_OP __m512d set(double v) { return _mm512_set1_pd(v); }
     PEKT_OP __m512d loadFloats(const float* p) { return _mm512_cvtps_pd(_mm256_loadu_ps(p)); }
     PEKT_OP __m512d truncate(__m512d v) {
         return _mm512_roundscale_pd(v, _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC);

@@ -41,20 +41,16 @@ struct ScalarLane {
 #define PEKT_KERNEL_INLINE __attribute__((always_inline)) inline
 
 // The lane operations every instruction set shares. A vector type that is not one register (the
-// SSE2 pair) supplies its own broadcast, pins and loads, which these then use; a copy through
-// memory would otherwise go by way of the stack.
+// SSE2 pair) supplies its own pins and loads, which these then use; a copy through memory would
+// otherwise go by way of the stack.
 
-// Every lane v.
+// Every lane v; each vector type supplies its broadcast instruction.
 template <class Lanes>
 PEKT_KERNEL_INLINE typename Lanes::Vec set(double v) {
-    if constexpr (requires { Lanes::set(v); }) {
-        return Lanes::set(v);
-    } else if constexpr (Lanes::kLanes == 1) {
+    if constexpr (Lanes::kLanes == 1) {
         return v;
     } else {
-        typename Lanes::Vec lanes;
-        for (int k = 0; k < Lanes::kLanes; ++k) lanes[k] = v;
-        return lanes;
+        return Lanes::set(v);
     }
 }
 
