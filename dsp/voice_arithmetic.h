@@ -5,8 +5,8 @@
 // lane of every path does the same operations in the same order and gets the same bits.
 //
 // Every function has internal linkage: a kernel file compiled for one instruction set makes its
-// own copy, which can never stand in for the copy another file uses. Nothing here is included
-// from elsewhere, for the same reason.
+// own copy, which can never stand in for the copy another file uses. For the same reason this
+// header includes nothing.
 #pragma once
 
 #define PEKT_LANE_FUNCTION __attribute__((always_inline)) static inline
