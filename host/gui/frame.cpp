@@ -127,3 +127,5 @@ bool CFrame::onKeyDown(VstKeyCode& key) {
         if ((*it)->onKeyDown(key)) return true;
     return false;
 }
+
+void* CFrame::getSystemWindow() const { return window ? window->nativeHandle() : nullptr; }

@@ -74,6 +74,8 @@ public:
     }
     // True when the frame shows itself in a platform window.
     bool hasWindow() const { return window != nullptr; }
+    // That window's handle in the window system (an X window id, an HWND); null without one.
+    void* getSystemWindow() const;
 
 private:
     CDrawContext makeContext() { return CDrawContext(this, pixels.data(), getWidth(), getHeight()); }

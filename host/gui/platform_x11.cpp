@@ -221,6 +221,8 @@ public:
         }
     }
 
+    void* nativeHandle() const override { return reinterpret_cast<void*>(static_cast<std::uintptr_t>(window)); }
+
     void present(const CRect& requested) override {
         if (windowGone || !image) return;
         const CRect area = requested.intersection(frame.getViewSize());

@@ -22,6 +22,10 @@ same_list "files in dist/" "$(printf '%s\n' "$(basename "$tarball")" "$(basename
 
 echo "== $(basename "$deb")"
 same_list "files in the package" "./usr/bin/pektchorus-render
+./usr/lib/lv2/PektChorus.lv2/PektChorus.so
+./usr/lib/lv2/PektChorus.lv2/PektChorus.ttl
+./usr/lib/lv2/PektChorus.lv2/PektChorus_ui.so
+./usr/lib/lv2/PektChorus.lv2/manifest.ttl
 ./usr/lib/vst/PektChorus.so
 ./usr/share/doc/pektchorus/LiberationSans-LICENSE.txt
 ./usr/share/doc/pektchorus/README.md
@@ -45,6 +49,11 @@ lintian --fail-on error --display-info "$deb" || fail "lintian reports errors"
 echo "== $(basename "$tarball")"
 same_list "files in the linux archive" "PektChorus/
 PektChorus/LiberationSans-LICENSE.txt
+PektChorus/PektChorus.lv2/
+PektChorus/PektChorus.lv2/PektChorus.so
+PektChorus/PektChorus.lv2/PektChorus.ttl
+PektChorus/PektChorus.lv2/PektChorus_ui.so
+PektChorus/PektChorus.lv2/manifest.ttl
 PektChorus/PektChorus.so
 PektChorus/README.md
 PektChorus/copyright" "$(tar -tzf "$tarball" | LC_ALL=C sort)"
@@ -52,6 +61,12 @@ mkdir -p "$work/tar"
 tar -xzf "$tarball" -C "$work/tar"
 cmp "$work/tar/PektChorus/PektChorus.so" "$work/deb/usr/lib/vst/PektChorus.so" ||
   fail "the archive's plug-in is not the package's"
+diff -r "$work/tar/PektChorus/PektChorus.lv2" "$work/deb/usr/lib/lv2/PektChorus.lv2" ||
+  fail "the archive's LV2 bundle is not the package's"
+# The DSP binary of the LV2 bundle draws its editor nowhere: it must not need the X11 library.
+if objdump -p "$work/deb/usr/lib/lv2/PektChorus.lv2/PektChorus.so" | grep -q 'NEEDED.*libX11'; then
+  fail "the LV2 DSP binary needs libX11"
+fi
 cmp "$work/tar/PektChorus/copyright" "$work/deb/usr/share/doc/pektchorus/copyright" ||
   fail "the archive's copyright is not the package's"
 
