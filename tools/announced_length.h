@@ -8,5 +8,8 @@
 #include <string>
 
 // The frame count the header announces: the count in the log where libsndfile notes that a
-// data chunk is longer than the file, else info.frames.
+// data chunk is longer than the file, else info.frames; 0 where the header states no length.
 sf_count_t announcedFramesFromLog(const std::string& log, const SF_INFO& info);
+
+// Bytes of one frame for the sample formats stored plainly, or 0 (compressed, companded ...).
+long long bytesPerFrameOfFormat(int format, int channels);

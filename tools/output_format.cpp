@@ -5,44 +5,72 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstring>
 #include <filesystem>
 #include <vector>
+
+#include "tools/announced_length.h"
 
 #include "tools/tool_error.h"
 
 namespace {
 
 // Every extension the tool writes, and the one type each names. A codec type (Ogg, MPEG) names
-// its codec too: ".opus" is Opus in Ogg, never Vorbis.
+// its codec too: ".opus" is Opus in Ogg, never Vorbis. The size limit is that of the header's
+// length fields: a longer render would leave a wrapped length that readers take at its word.
 struct TypeName {
     const char* extension;
     int major;
-    int codec;  // 0: samples stored as PCM or float, chosen below
+    int codec;          // 0: samples stored as PCM or float, chosen below
+    const char* name;   // for messages
+    SizeLimit limit;
 };
 
 constexpr TypeName kTypeNames[] = {
-    {"wav", SF_FORMAT_WAV, 0},       {"wave", SF_FORMAT_WAV, 0},
-    {"w64", SF_FORMAT_W64, 0},       {"rf64", SF_FORMAT_RF64, 0},
-    {"aiff", SF_FORMAT_AIFF, 0},     {"aif", SF_FORMAT_AIFF, 0},
-    {"aifc", SF_FORMAT_AIFF, 0},     {"caf", SF_FORMAT_CAF, 0},
-    {"au", SF_FORMAT_AU, 0},         {"snd", SF_FORMAT_AU, 0},
-    {"raw", SF_FORMAT_RAW, 0},       {"flac", SF_FORMAT_FLAC, 0},
-    {"ogg", SF_FORMAT_OGG, SF_FORMAT_VORBIS},
-    {"oga", SF_FORMAT_OGG, SF_FORMAT_VORBIS},
-    {"opus", SF_FORMAT_OGG, SF_FORMAT_OPUS},
-    {"mp3", SF_FORMAT_MPEG, SF_FORMAT_MPEG_LAYER_III},
-    {"mp2", SF_FORMAT_MPEG, SF_FORMAT_MPEG_LAYER_II},
-    {"paf", SF_FORMAT_PAF, 0},       {"ircam", SF_FORMAT_IRCAM, 0},
-    {"sf", SF_FORMAT_IRCAM, 0},      {"nist", SF_FORMAT_NIST, 0},
-    {"sph", SF_FORMAT_NIST, 0},      {"voc", SF_FORMAT_VOC, 0},
-    {"avr", SF_FORMAT_AVR, 0},       {"mat", SF_FORMAT_MAT4, 0},
-    {"mat4", SF_FORMAT_MAT4, 0},     {"mat5", SF_FORMAT_MAT5, 0},
-    {"pvf", SF_FORMAT_PVF, 0},       {"mpc", SF_FORMAT_MPC2K, 0},
-    {"htk", SF_FORMAT_HTK, 0},       {"xi", SF_FORMAT_XI, 0},
-    {"sds", SF_FORMAT_SDS, 0},       {"wve", SF_FORMAT_WVE, 0},
-    {"svx", SF_FORMAT_SVX, 0},       {"iff", SF_FORMAT_SVX, 0},
-    {"8svx", SF_FORMAT_SVX, 0},
+    {"wav", SF_FORMAT_WAV, 0, "WAV", SizeLimit::Bytes32},
+    {"wave", SF_FORMAT_WAV, 0, "WAV", SizeLimit::Bytes32},
+    {"w64", SF_FORMAT_W64, 0, "W64", SizeLimit::None},
+    {"rf64", SF_FORMAT_RF64, 0, "RF64", SizeLimit::None},
+    {"aiff", SF_FORMAT_AIFF, 0, "AIFF", SizeLimit::Bytes32},
+    {"aif", SF_FORMAT_AIFF, 0, "AIFF", SizeLimit::Bytes32},
+    {"aifc", SF_FORMAT_AIFF, 0, "AIFF", SizeLimit::Bytes32},
+    {"caf", SF_FORMAT_CAF, 0, "CAF", SizeLimit::None},
+    {"au", SF_FORMAT_AU, 0, "AU", SizeLimit::Bytes32},
+    {"snd", SF_FORMAT_AU, 0, "AU", SizeLimit::Bytes32},
+    {"raw", SF_FORMAT_RAW, 0, "RAW", SizeLimit::None},
+    {"flac", SF_FORMAT_FLAC, 0, "FLAC", SizeLimit::Frames36},
+    {"ogg", SF_FORMAT_OGG, SF_FORMAT_VORBIS, "OGG", SizeLimit::None},
+    {"oga", SF_FORMAT_OGG, SF_FORMAT_VORBIS, "OGG", SizeLimit::None},
+    {"opus", SF_FORMAT_OGG, SF_FORMAT_OPUS, "OGG", SizeLimit::None},
+    {"mp3", SF_FORMAT_MPEG, SF_FORMAT_MPEG_LAYER_III, "MPEG", SizeLimit::None},
+    {"mp2", SF_FORMAT_MPEG, SF_FORMAT_MPEG_LAYER_II, "MPEG", SizeLimit::None},
+    {"paf", SF_FORMAT_PAF, 0, "PAF", SizeLimit::Bytes32},
+    {"ircam", SF_FORMAT_IRCAM, 0, "IRCAM", SizeLimit::None},
+    {"sf", SF_FORMAT_IRCAM, 0, "IRCAM", SizeLimit::None},
+    {"nist", SF_FORMAT_NIST, 0, "NIST", SizeLimit::None},
+    {"sph", SF_FORMAT_NIST, 0, "NIST", SizeLimit::None},
+    {"voc", SF_FORMAT_VOC, 0, "VOC", SizeLimit::Bytes24},
+    {"avr", SF_FORMAT_AVR, 0, "AVR", SizeLimit::Bytes32},
+    {"mat", SF_FORMAT_MAT4, 0, "MAT4", SizeLimit::Bytes32},
+    {"mat4", SF_FORMAT_MAT4, 0, "MAT4", SizeLimit::Bytes32},
+    {"mat5", SF_FORMAT_MAT5, 0, "MAT5", SizeLimit::Bytes32},
+    {"pvf", SF_FORMAT_PVF, 0, "PVF", SizeLimit::None},
+    {"mpc", SF_FORMAT_MPC2K, 0, "MPC", SizeLimit::Bytes32},
+    {"htk", SF_FORMAT_HTK, 0, "HTK", SizeLimit::Bytes32},
+    {"xi", SF_FORMAT_XI, 0, "XI", SizeLimit::Bytes32},
+    {"sds", SF_FORMAT_SDS, 0, "SDS", SizeLimit::Bytes32},
+    {"wve", SF_FORMAT_WVE, 0, "WVE", SizeLimit::Bytes32},
+    {"svx", SF_FORMAT_SVX, 0, "IFF", SizeLimit::Bytes32},
+    {"iff", SF_FORMAT_SVX, 0, "IFF", SizeLimit::Bytes32},
+    {"8svx", SF_FORMAT_SVX, 0, "IFF", SizeLimit::Bytes32},
 };
+
+const TypeName* findTypeOfMajor(int major) {
+    for (const TypeName& type : kTypeNames) {
+        if (type.major == major) return &type;
+    }
+    return nullptr;
+}
 
 bool isCodecMajor(int major) {
     return major == SF_FORMAT_OGG || major == SF_FORMAT_MPEG;
@@ -61,46 +89,69 @@ const TypeName* findType(const std::string& extension) {
     return nullptr;
 }
 
-// A file that swallows what is written and only keeps its length, for trial openings.
-struct DiscardedFile {
+// A file in memory, for trial openings.
+struct MemoryFile {
+    std::string bytes;
     sf_count_t position = 0;
-    sf_count_t length = 0;
 };
 
-SF_VIRTUAL_IO discardingIo() {
+SF_VIRTUAL_IO memoryIo() {
     SF_VIRTUAL_IO io{};
-    io.get_filelen = [](void* data) { return static_cast<DiscardedFile*>(data)->length; };
+    io.get_filelen = [](void* data) {
+        return static_cast<sf_count_t>(static_cast<MemoryFile*>(data)->bytes.size());
+    };
     io.seek = [](sf_count_t offset, int whence, void* data) {
-        auto* file = static_cast<DiscardedFile*>(data);
-        const sf_count_t base = whence == SEEK_SET ? 0 : whence == SEEK_CUR ? file->position : file->length;
+        auto* file = static_cast<MemoryFile*>(data);
+        const auto length = static_cast<sf_count_t>(file->bytes.size());
+        const sf_count_t base = whence == SEEK_SET ? 0 : whence == SEEK_CUR ? file->position : length;
         file->position = std::max<sf_count_t>(0, base + offset);
         return file->position;
     };
-    io.read = [](void*, sf_count_t, void*) -> sf_count_t { return 0; };
-    io.write = [](const void*, sf_count_t count, void* data) {
-        auto* file = static_cast<DiscardedFile*>(data);
+    io.read = [](void* out, sf_count_t count, void* data) -> sf_count_t {
+        auto* file = static_cast<MemoryFile*>(data);
+        const auto length = static_cast<sf_count_t>(file->bytes.size());
+        const sf_count_t got = std::clamp<sf_count_t>(length - file->position, 0, count);
+        std::memcpy(out, file->bytes.data() + file->position, static_cast<std::size_t>(got));
+        file->position += got;
+        return got;
+    };
+    io.write = [](const void* in, sf_count_t count, void* data) {
+        auto* file = static_cast<MemoryFile*>(data);
+        const auto end = static_cast<std::size_t>(file->position + count);
+        if (file->bytes.size() < end) file->bytes.resize(end);
+        std::memcpy(file->bytes.data() + file->position, in, static_cast<std::size_t>(count));
         file->position += count;
-        file->length = std::max(file->length, file->position);
         return count;
     };
-    io.tell = [](void* data) { return static_cast<DiscardedFile*>(data)->position; };
+    io.tell = [](void* data) { return static_cast<MemoryFile*>(data)->position; };
     return io;
 }
 
 // libsndfile's own check passes some formats it then refuses to open (Opus at 44.1 kHz, MPEG
-// layer II), so a trial opening settles it.
+// layer II), or whose encoder fails on the first samples (Vorbis at 384 kHz), or whose header
+// cannot store the rate (MPC at 192 kHz reads back as 60928 Hz). So a little silence is written
+// into memory and read back: the type works only where that gives back the channels and rate.
 bool canWrite(int format, int channels, int sampleRate) {
     SF_INFO info{};
     info.format = format;
     info.channels = channels;
     info.samplerate = sampleRate;
     if (sf_format_check(&info) == 0) return false;
-    SF_VIRTUAL_IO io = discardingIo();
-    DiscardedFile sink;
-    SNDFILE* file = sf_open_virtual(&io, SFM_WRITE, &info, &sink);
+    SF_VIRTUAL_IO io = memoryIo();
+    MemoryFile memory;
+    SNDFILE* file = sf_open_virtual(&io, SFM_WRITE, &info, &memory);
     if (!file) return false;
-    sf_close(file);
-    return true;
+    constexpr sf_count_t kTrialFrames = 64;
+    const std::vector<float> silence(static_cast<std::size_t>(kTrialFrames * channels), 0.0f);
+    const bool written = sf_writef_float(file, silence.data(), kTrialFrames) == kTrialFrames;
+    if (sf_close(file) != 0 || !written) return false;
+    memory.position = 0;
+    SF_INFO readBack{};
+    if ((format & SF_FORMAT_TYPEMASK) == SF_FORMAT_RAW) readBack = info;  // nothing says it
+    SNDFILE* reader = sf_open_virtual(&io, SFM_READ, &readBack, &memory);
+    if (!reader) return false;
+    sf_close(reader);
+    return readBack.channels == channels && readBack.samplerate == sampleRate;
 }
 
 bool isSignedInteger(int subtype) {
@@ -164,6 +215,7 @@ int firstWritable(int major, int codec, int inputFormat, int channels, int sampl
 }  // namespace
 
 std::string typeNameOfFormat(int format) {
+    if (const TypeName* type = findTypeOfMajor(format & SF_FORMAT_TYPEMASK)) return type->name;
     SF_FORMAT_INFO info{};
     info.format = format & SF_FORMAT_TYPEMASK;
     if (sf_command(nullptr, SFC_GET_FORMAT_INFO, &info, sizeof info) != 0 || !info.name)
@@ -253,4 +305,45 @@ float clipLimitOfFormat(int format) {
         case SF_FORMAT_PCM_32: return static_cast<float>(2147483647.0 / 2147483648.0);
         default: return 32767.0f / 32768.0f;  // 16 bits and the companded 8-bit codecs
     }
+}
+
+sf_count_t largestFramesOfFormat(int format, int channels) {
+    int major = format & SF_FORMAT_TYPEMASK;
+    if (major == SF_FORMAT_WAVEX) major = SF_FORMAT_WAV;  // the same RIFF lengths
+    const TypeName* type = findTypeOfMajor(major);
+    const SizeLimit limit = type ? type->limit : SizeLimit::None;
+    // Room for the header and the chunks around the data, which the same fields count.
+    constexpr long long kHeaderRoom = 4096;
+    long long bytes = 0;
+    switch (limit) {
+        case SizeLimit::None: return 0;
+        case SizeLimit::Frames36: return (sf_count_t{1} << 36) - 1;
+        case SizeLimit::Bytes32: bytes = 0xFFFFFFFFLL - kHeaderRoom; break;
+        case SizeLimit::Bytes24: bytes = 0xFFFFFFLL - 12; break;  // one block of VOC data
+    }
+    // Compressed or companded samples are never larger than plain 32-bit ones.
+    long long frameBytes = bytesPerFrameOfFormat(format, channels);
+    if (frameBytes == 0) frameBytes = 4LL * channels;
+    return bytes / frameBytes;
+}
+
+std::string lengthLimitText(int format, int channels) {
+    return "the " + typeNameOfFormat(format) + " type can describe at most " +
+           std::to_string(largestFramesOfFormat(format, channels)) + " frames of " +
+           std::to_string(channels) + " channels";
+}
+
+LengthPlan planForLength(int format, int channels, sf_count_t frames) {
+    const sf_count_t largest = largestFramesOfFormat(format, channels);
+    if (largest == 0 || (frames > 0 && frames <= largest)) return {format};
+    const int major = format & SF_FORMAT_TYPEMASK;
+    if (major == SF_FORMAT_WAV || major == SF_FORMAT_WAVEX) {
+        return {SF_FORMAT_RF64 | (format & SF_FORMAT_SUBMASK), frames == 0, 0};
+    }
+    if (frames > 0) {
+        throw UsageError("the render is " + std::to_string(frames) + " frames long, and " +
+                         lengthLimitText(format, channels) +
+                         "; name a type without that limit (w64, caf, rf64, flac)");
+    }
+    return {format, false, largest};
 }

@@ -70,7 +70,7 @@ double parseTail(std::string_view text) {
 
 double parseUiScale(std::string_view text) {
     const std::optional<double> value = parseDecimal(text);
-    if (!value || !(*value > 0.0 && *value <= 10.0)) {
+    if (!value || !(*value > 0.0 && std::isfinite(*value))) {
         throw UsageError("--ui-scale needs a scale above 0 (1, 1.5, 2), not '" + std::string(text) + "'");
     }
     return *value;
@@ -209,6 +209,10 @@ RenderOptions parseRenderArguments(const std::vector<std::string>& arguments) {
         throw UsageError("unsigned samples are 8 bits; --bits " + std::to_string(options.bits) +
                          " does not go with --encoding unsigned");
     }
+    for (std::size_t i = 0; i < files.size() && i < 2; ++i) {
+        // An unset shell variable, most likely: it names no file.
+        if (files[i].empty()) throw UsageError(std::string(i == 0 ? "INPUT" : "OUTPUT") + " is an empty name");
+    }
     if (files.size() == 2) {
         options.input = files[0];
         options.output = files[1];
@@ -239,7 +243,8 @@ INPUT or the nearest one the type takes. INPUT is never overwritten.
 --type names one; WAV and other types that need a seekable file cannot go through a pipe: use
 au, raw or flac). A file named '-' is reached as ./-. A regular OUTPUT is written beside its
 final name and moved into place when complete, keeping an existing file's mode (and owner);
-a device or FIFO is written to directly, never replaced.
+a device or FIFO is written to directly, never replaced. A WAV too long for its header (or of
+unknown length) is written as RF64; other types that cannot describe the render are refused.
 
 options:
   --plugin PATH        the plug-in to load (default: the first PektChorus.so beside this
@@ -255,15 +260,15 @@ options:
   -q, --quiet          no progress bar and no warnings
   --info               print what a host sees: identity, pins, parameters, programs
   --editor-png FILE    write a PNG picture of the editor with the values set
-  --ui-scale S         draw that picture at scale S (1, 1.5 or 2; others round to the nearest)
+  --ui-scale S         draw that picture at scale S (1, 1.5 or 2; others above 0 round to the nearest)
   --version            print the version
   -h, --help           print this text
 
 exit status:
   0    rendered (warnings, such as clipped samples or a truncated INPUT, go to stderr)
-  1    a file or the plug-in could not be used; nothing was written
+  1    a file, standard output or the plug-in could not be used; nothing was written
   2    the command line makes no sense; nothing was written
-  128+N  stopped by signal N (130 Ctrl-C, 143 SIGTERM, 129 SIGHUP, 131 SIGQUIT); the unfinished
-       output is removed and an existing OUTPUT is left as it was
+  128+N  stopped by signal N (130 Ctrl-C, 143 SIGTERM, 141 SIGPIPE, 153 SIGXFSZ, ...); the
+       unfinished output is removed and an existing OUTPUT is left as it was
 )";
 }
