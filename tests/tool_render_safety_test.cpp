@@ -88,12 +88,11 @@ TEST_F(RenderSafety, LengthsBeyondTheTypeAreRefusedOrFail) {
         int exitCode;
         const char* message;
     };
-    // VOC holds one block of at most 16 MiB: a small stand-in for the 4 GiB of WAV and AIFF.
+    // VOC holds one block of at most 16 MiB: a small stand-in for the 4 GiB of WAV and AIFF,
+    // which the unit tests of the length decision cover (a tool that regressed would write it).
     const Case cases[] = {
         {"known length: refused before rendering", {"--tail", "100", "in.wav", "out.voc"}, false, 2,
          "the VOC type can describe at most"},
-        {"known length beyond 4 GiB", {"--tail", "86400", "in.wav", "out.aiff"}, false, 2,
-         "the AIFF type can describe at most"},
         {"unknown length: stops where it passes the limit", {"--tail", "100", "-", "out.voc"},
          true, 1, "the render goes on past 4194300 frames"},
         {"unknown length within the limit", {"--tail", "1", "-", "out.voc"}, true, 0, ""},
@@ -101,7 +100,6 @@ TEST_F(RenderSafety, LengthsBeyondTheTypeAreRefusedOrFail) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         std::ofstream(dir / "out.voc") << "previous";
-        std::ofstream(dir / "out.aiff") << "previous";
         Streams how = Streams().in(dir);
         if (c.fromPipe) how.feeding(inputBytes);
         const ToolRun run = render(c.arguments, how);
@@ -109,7 +107,6 @@ TEST_F(RenderSafety, LengthsBeyondTheTypeAreRefusedOrFail) {
         EXPECT_TRUE(contains(run.err, c.message)) << run.err;
         if (c.exitCode != 0) {
             EXPECT_EQ(readText(dir / "out.voc"), "previous");
-            EXPECT_EQ(readText(dir / "out.aiff"), "previous");
         } else {
             EXPECT_EQ(readAudio(dir / "out.voc").info.frames, 4410 + 44100);
         }
