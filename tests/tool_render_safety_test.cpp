@@ -7,7 +7,6 @@
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 
-#include <chrono>
 #include <csignal>
 #include <cstring>
 
@@ -16,13 +15,6 @@
 namespace {
 
 using namespace render_tool;
-
-bool hasHiddenFile(const fs::path& folder) {
-    for (const auto& entry : fs::directory_iterator(folder)) {
-        if (entry.path().filename().string().starts_with(".")) return true;
-    }
-    return false;
-}
 
 bool contains(const std::string& text, const std::string& part) {
     return text.find(part) != std::string::npos;
@@ -207,40 +199,7 @@ TEST_F(RenderSafety, PictureAndAudioAreReplacedOnlyWhenCompleteAndAllowed) {
 
 // ---- every signal that would end the program removes its temporary file
 
-TEST_F(RenderSafety, EverySignalThatEndsTheRenderRemovesItsFile) {
-    const fs::path input = makeInput(200000);
-    const std::string inputBytes = readText(input);
-    for (const int signal : {SIGPIPE, SIGUSR1, SIGUSR2, SIGALRM, SIGXCPU, SIGXFSZ, SIGVTALRM,
-                             SIGPROF, SIGKILL}) {
-        SCOPED_TRACE(strsignal(signal));
-        std::ofstream(dir / "out.wav") << "previous";
-        // Standard input fed in part: the render waits for more with its output file open.
-        const pid_t pid = start({"-", dir / "out.wav"}, Streams().feeding(""));
-        feed(inputBytes.substr(0, 100000));
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        while (!hasHiddenFile(dir) && std::chrono::steady_clock::now() < deadline) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
-        ASSERT_TRUE(hasHiddenFile(dir)) << "the render never started";
-        kill(pid, signal);
-        const ToolRun run = finish(pid);
-        EXPECT_EQ(run.exitCode, 128 + signal);
-        EXPECT_EQ(readText(dir / "out.wav"), "previous");
-        if (signal == SIGKILL) {
-            // Nothing runs on SIGKILL: the file says whose it is, and the next render removes it.
-            std::string left;
-            for (const std::string& name : filesInDir()) {
-                if (name.starts_with(".")) left = name;
-            }
-            EXPECT_TRUE(left.starts_with(".out.wav.pektchorus-render-")) << left;
-            ASSERT_EQ(render({input, dir / "out.wav"}).exitCode, 0);
-        } else {
-            EXPECT_TRUE(contains(run.err, "; the unfinished output was removed")) << run.err;
-        }
-        EXPECT_EQ(filesInDir(), (std::vector<std::string>{"in.wav", "out.wav"}));
-    }
-}
-
+// The signals sent with kill are in tool_render_files_test.cpp; this one comes from the kernel.
 TEST_F(RenderSafety, FileSizeLimitEndsTheRenderAndRemovesItsFile) {
     const fs::path input = makeInput(200000);
     std::ofstream(dir / "out.wav") << "previous";

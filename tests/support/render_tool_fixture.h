@@ -90,6 +90,14 @@ inline std::string readText(const fs::path& path) {
     return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
 }
 
+// A render's temporary file is hidden beside its output; none may be left when it ends.
+inline bool hasHiddenFile(const fs::path& folder) {
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        if (entry.path().filename().string().starts_with(".")) return true;
+    }
+    return false;
+}
+
 // A few sines and a little noise at half scale: busy enough that any wet signal changes it.
 inline std::vector<float> testSignal(int channels, sf_count_t frames, double amplitude = 1.0) {
     std::vector<float> samples;
