@@ -240,6 +240,7 @@ TEST_F(RenderSafety, ArgumentsAndStandardOutputThatCannotServeAreErrors) {
         {"--info, output closed", {"--info"}, true, 1, "cannot write standard output"},
         {"--help, full device", {"--help"}, false, 1, "cannot write standard output: No space left on device"},
         {"--info, full device", {"--info"}, false, 1, "cannot write standard output: No space left on device"},
+        {"audio appended to a file", {"-t", "au", input, "-"}, false, 2, "standard output appends to a file (>>)"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -249,6 +250,7 @@ TEST_F(RenderSafety, ArgumentsAndStandardOutputThatCannotServeAreErrors) {
             if (!fullDevice) continue;  // a private full device needs root
             how.writingFile(*fullDevice, 0);
         }
+        if (c.exitCode == 2 && c.arguments.back() == "-") how.writingFile(dir / "appended.au", O_APPEND);
         const ToolRun run = render(c.arguments, how);
         EXPECT_EQ(run.exitCode, c.exitCode);
         EXPECT_TRUE(contains(run.err, c.message)) << run.err;

@@ -118,6 +118,15 @@ OutputSoundFile::OutputSoundFile(const std::string& path, const LengthPlan& plan
             throw UsageError("standard output is a terminal; redirect it to a file or a pipe");
         }
         throughPipe = S_ISFIFO(status.st_mode) || S_ISSOCK(status.st_mode);
+        // Appending (>>) puts every write at the end, the header's completion too: only raw
+        // samples, which have no header, come out whole.
+        const int flags = fcntl(STDOUT_FILENO, F_GETFL);
+        if (S_ISREG(status.st_mode) && flags != -1 && (flags & O_APPEND) &&
+            (format & SF_FORMAT_TYPEMASK) != SF_FORMAT_RAW) {
+            throw UsageError("standard output appends to a file (>>), where " +
+                             typeNameOfFormat(format) +
+                             " cannot complete its header; write it with > or name OUTPUT");
+        }
         if (throughPipe && !formatStreams(format, channels, sampleRate)) {
             throw UsageError("cannot write " + typeNameOfFormat(format) +
                              " to a pipe: libsndfile completes its header by seeking back; "
