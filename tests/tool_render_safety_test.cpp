@@ -60,8 +60,10 @@ TEST_F(RenderSafety, FullDiskFailsEveryTypeAndKeepsTheOldFile) {
         const fs::path source = std::string(extension) == "opus" ? dir / "in48.wav" : input;
         const ToolRun run = render({source, output});
         EXPECT_EQ(run.exitCode, 1);
-        EXPECT_EQ(run.err, joined({"pektchorus-render: cannot write '", output.string(),
-                                   "': No space left on device\n"}));
+        // The first line is the tool's (a sanitizer build may add the Vorbis encoder's leak,
+        // which libsndfile leaves when a write fails).
+        EXPECT_EQ(run.err.substr(0, run.err.find('\n') + 1),
+                  joined({"pektchorus-render: cannot write '", output.string(), "': No space left on device\n"}));
         EXPECT_EQ(readText(output), "previous");
         EXPECT_FALSE(hasHiddenFile(fullDisk));
         fs::remove(output);

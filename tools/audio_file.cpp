@@ -25,13 +25,14 @@ std::string quoted(const std::string& path) {
     return "'" + path + "'";
 }
 
-// Whether a pipe's stream starts as FLAC, seen without taking its bytes (tee copies what the
-// pipe holds into another pipe). libsndfile cannot read FLAC from a pipe itself: the decoder
-// starts over at the first byte, which it has already taken to tell the type.
-bool pipeStartsAsFlac(int fd) {
+// Whether a pipe's stream is one libsndfile cannot read from a pipe itself, seen without taking
+// its bytes (tee copies what the pipe holds into another pipe). Its FLAC decoder starts over at
+// the first byte, which it has already taken to tell the type; its MPEG decoder reads before the
+// start of its buffer. Both read through the tool's own access instead.
+bool pipeNeedsOwnAccess(int fd) {
     int copy[2];
     if (pipe2(copy, O_CLOEXEC) != 0) return false;
-    char start[4] = {};
+    unsigned char start[4] = {};
     ssize_t got = 0;
     // The first bytes may come in pieces; a writer gives its header at once, so waiting long
     // for the rest of four bytes is never needed.
@@ -44,7 +45,10 @@ bool pipeStartsAsFlac(int fd) {
     if (got > 0) got = read(copy[0], start, static_cast<std::size_t>(got));
     close(copy[0]);
     close(copy[1]);
-    return got == sizeof start && std::memcmp(start, "fLaC", sizeof start) == 0;
+    if (got != sizeof start) return false;
+    const bool flac = std::memcmp(start, "fLaC", 4) == 0;
+    const bool mpeg = std::memcmp(start, "ID3", 3) == 0 || (start[0] == 0xFF && (start[1] & 0xE0) == 0xE0);
+    return flac || mpeg;
 }
 
 }  // namespace
@@ -69,7 +73,7 @@ SoundFile SoundFile::openForReading(const std::string& path) {
     SF_INFO info{};
     std::unique_ptr<PipeSource> pipe;
     SNDFILE* file = nullptr;
-    if (S_ISFIFO(status.st_mode) && pipeStartsAsFlac(fd)) {
+    if (S_ISFIFO(status.st_mode) && pipeNeedsOwnAccess(fd)) {
         pipe = std::make_unique<PipeSource>();
         pipe->fd = fd;
         SF_VIRTUAL_IO io = pipeSourceIo();

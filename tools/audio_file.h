@@ -39,7 +39,7 @@ private:
     SF_INFO fileInfo;
     std::string name;
     sf_count_t announced;
-    std::unique_ptr<PipeSource> pipe;  // a FLAC stream read through the tool's own access
+    std::unique_ptr<PipeSource> pipe;  // a stream read through the tool's own access
 };
 
 // "-" is standard output. A regular file, or a name not yet taken, is written to a temporary

@@ -132,6 +132,13 @@ SF_VIRTUAL_IO memoryIo() {
 // cannot store the rate (MPC at 192 kHz reads back as 60928 Hz). So a little silence is written
 // into memory and read back: the type works only where that gives back the channels and rate.
 bool canWrite(int format, int channels, int sampleRate) {
+    // MPEG audio has these rates only; libsndfile finds that out after it has made an encoder,
+    // which it then leaves allocated.
+    constexpr int kMpegRates[] = {8000, 11025, 12000, 16000, 22050, 24000, 32000, 44100, 48000};
+    if ((format & SF_FORMAT_TYPEMASK) == SF_FORMAT_MPEG &&
+        std::find(std::begin(kMpegRates), std::end(kMpegRates), sampleRate) == std::end(kMpegRates)) {
+        return false;
+    }
     SF_INFO info{};
     info.format = format;
     info.channels = channels;
