@@ -281,13 +281,11 @@ TEST_F(RenderSafety, StreamsReadBackFromAPipe) {
         const ToolRun piped = render({"-", dir / "back.au"}, Streams().feeding(streamed.out));
         EXPECT_EQ(piped.exitCode, 0) << piped.err;
         EXPECT_EQ(piped.err, "");
-        // An MPEG stream without its encoder's tag leaves the decoder's delay and padding to guess:
-        // a frame or two of 1152 samples either way.
-        const sf_count_t slack = std::string(type) == "mp3" ? 2 * 1152 : 0;
-        EXPECT_LE(std::llabs(readAudio(dir / "back.au").info.frames - frames), slack);
+        EXPECT_EQ(readAudio(dir / "back.au").info.frames, frames);
         const ToolRun fromFile = render({dir / "streamed", dir / "back.au"});
         EXPECT_EQ(fromFile.exitCode, 0) << fromFile.err;
         EXPECT_EQ(fromFile.err, "");
+        EXPECT_EQ(readAudio(dir / "back.au").info.frames, frames);
     }
 }
 

@@ -56,3 +56,15 @@ sf_count_t announcedFramesFromLog(const std::string& log, const SF_INFO& info) {
         return dataBytes / frameBytes;
     return info.frames;
 }
+
+bool lengthIsEstimated(const std::string& log, const SF_INFO& info) {
+    if ((info.format & SF_FORMAT_TYPEMASK) != SF_FORMAT_MPEG) return false;
+    std::istringstream lines(log);
+    std::string line;
+    while (std::getline(lines, line)) {
+        const auto start = line.find_first_not_of(' ');
+        if (start != std::string::npos && line.compare(start, 12, "bitrate mode") == 0)
+            return line.find("constant") != std::string::npos;
+    }
+    return true;
+}

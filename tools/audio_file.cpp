@@ -93,12 +93,12 @@ SoundFile SoundFile::openForReading(const std::string& path) {
     std::vector<char> log(16384, '\0');
     sf_command(file, SFC_GET_LOG_INFO, log.data(), static_cast<int>(log.size()) - 1);
     const sf_count_t announced = fromPipe ? 0 : announcedFramesFromLog(log.data(), info);
-    return SoundFile(file, info, name, announced, std::move(pipe));
+    return SoundFile(file, info, name, announced, lengthIsEstimated(log.data(), info), std::move(pipe));
 }
 
 SoundFile::SoundFile(SoundFile&& other) noexcept
     : file(other.file), fileInfo(other.fileInfo), name(std::move(other.name)),
-      announced(other.announced), pipe(std::move(other.pipe)) {
+      announced(other.announced), estimated(other.estimated), pipe(std::move(other.pipe)) {
     other.file = nullptr;
 }
 
@@ -178,6 +178,12 @@ void OutputSoundFile::openSoundFile(int fd, const LengthPlan& plan, int channels
     // No PEAK chunk: it costs a scan of every sample, and no reader needs it.
     sf_command(file, SFC_SET_ADD_PEAK_CHUNK, nullptr, SF_FALSE);
     if (plan.downgradeWhenSmall) sf_command(file, SFC_RF64_AUTO_DOWNGRADE, nullptr, SF_TRUE);
+    if (throughPipe && (plan.format & SF_FORMAT_TYPEMASK) == SF_FORMAT_MPEG) {
+        // A stream cannot go back for the tag that gives a variable bit rate's length; readers
+        // then take the length from the first frame's rate, so every frame is given that rate.
+        int constant = SF_BITRATE_MODE_CONSTANT;
+        sf_command(file, SFC_SET_BITRATE_MODE, &constant, sizeof constant);
+    }
 }
 
 OutputSoundFile::~OutputSoundFile() {

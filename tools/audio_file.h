@@ -27,18 +27,22 @@ public:
     // The frames the header announces (even where the file is cut short), or 0 where they mean
     // nothing: a pipe or FIFO, whose header libsndfile reads as "endless".
     sf_count_t announcedFrames() const { return announced; }
+    // The count above is libsndfile's estimate (tools/announced_length.h): no warning when the
+    // file ends elsewhere.
+    bool lengthEstimated() const { return estimated; }
     // How messages name it: "'in.wav'" or "standard input".
     const std::string& label() const { return name; }
 
 private:
     SoundFile(SNDFILE* file, const SF_INFO& info, std::string name, sf_count_t announced,
-              std::unique_ptr<PipeSource> pipe)
+              bool estimated, std::unique_ptr<PipeSource> pipe)
         : file(file), fileInfo(info), name(std::move(name)), announced(announced),
-          pipe(std::move(pipe)) {}
+          estimated(estimated), pipe(std::move(pipe)) {}
     SNDFILE* file;
     SF_INFO fileInfo;
     std::string name;
     sf_count_t announced;
+    bool estimated;
     std::unique_ptr<PipeSource> pipe;  // a stream read through the tool's own access
 };
 

@@ -136,7 +136,7 @@ int run(const std::vector<std::string>& arguments) {
     }
     output.commit();
 
-    if (expected != 0 && result.framesRead < expected) {
+    if (expected != 0 && result.framesRead < expected && !input->lengthEstimated()) {
         warn(options, input->label() + " ended after " + std::to_string(result.framesRead) +
                           " of the " + std::to_string(expected) + " frames its header announces");
     }
