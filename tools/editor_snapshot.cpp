@@ -38,7 +38,7 @@ void writeEditorPng(LoadedPlugin& plugin, const std::string& path, double scale)
     ReplacingFile file(resolveOutputTarget(path), kPictureStopSlot);
     // A null parent window asks the editor for a frame drawn in memory only. The frame is read
     // through inline accessors, so none of the plug-in's code is linked into this tool.
-    if (!plugin.dispatch(effEditOpen)) throw ToolError("the plug-in's editor did not open");
+    if (!plugin.dispatch(effEditOpen)) throw ToolError("the editor of '" + plugin.path() + "' did not open");
     plugin.dispatch(effEditIdle);
     auto* editor = static_cast<AEffGUIEditor*>(AudioEffect::fromAeffect(plugin.effect())->getEditor());
     const CFrame* frame = editor ? editor->getFrame() : nullptr;
@@ -46,7 +46,7 @@ void writeEditorPng(LoadedPlugin& plugin, const std::string& path, double scale)
         frame ? writeRgbPng(file.descriptor(), frame->getPixels(), frame->getWidth(), frame->getHeight())
               : "";
     plugin.dispatch(effEditClose);
-    if (!frame) throw ToolError("the plug-in's editor built no picture");
+    if (!frame) throw ToolError("the editor of '" + plugin.path() + "' built no picture");
     if (!failure.empty()) throw ToolError("cannot write '" + path + "': " + failure);
     file.commit();
 }

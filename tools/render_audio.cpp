@@ -87,11 +87,11 @@ void checkChannels(const LoadedPlugin& plugin, const SoundFile& input) {
     const int fileChannels = input.info().channels;
     const AEffect* effect = plugin.effect();
     if (effect->numInputs < 1 || effect->numOutputs < 1) {
-        throw ToolError("the plug-in has " + std::to_string(effect->numInputs) + " inputs and " +
+        throw ToolError("the plug-in '" + plugin.path() + "' has " + std::to_string(effect->numInputs) + " inputs and " +
                         std::to_string(effect->numOutputs) + " outputs; it cannot render a file");
     }
     if (!effect->processReplacing || !(effect->flags & effFlagsCanReplacing)) {
-        throw ToolError("the plug-in does not offer processReplacing");
+        throw ToolError("the plug-in '" + plugin.path() + "' does not offer processReplacing");
     }
     if (fileChannels != 1 && fileChannels != effect->numInputs) {
         throw ToolError("cannot render " + input.label() + ": INPUT has " +
