@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <sndfile.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <string>
@@ -210,15 +211,38 @@ TEST(OutputFormat, NamesExactlyWhatIsWrittenOrRefuses) {
 }
 
 TEST(OutputFormat, KnowsWhichTypesStreamAndWhereSamplesClip) {
-    EXPECT_FALSE(formatStreams(SF_FORMAT_WAV | SF_FORMAT_FLOAT, 2, 44100));
-    EXPECT_FALSE(formatStreams(SF_FORMAT_AIFF | SF_FORMAT_PCM_16, 2, 44100));
-    EXPECT_TRUE(formatStreams(SF_FORMAT_AU | SF_FORMAT_FLOAT, 2, 44100));
-    EXPECT_TRUE(formatStreams(SF_FORMAT_FLAC | SF_FORMAT_PCM_16, 2, 44100));
+    EXPECT_FALSE(formatStreams(SF_FORMAT_WAV | SF_FORMAT_FLOAT));
+    EXPECT_FALSE(formatStreams(SF_FORMAT_AIFF | SF_FORMAT_PCM_16));
+    EXPECT_TRUE(formatStreams(SF_FORMAT_AU | SF_FORMAT_FLOAT));
+    EXPECT_TRUE(formatStreams(SF_FORMAT_FLAC | SF_FORMAT_PCM_16));
 
     EXPECT_EQ(clipLimitOfFormat(SF_FORMAT_WAV | SF_FORMAT_FLOAT), 0.0f);
     EXPECT_EQ(clipLimitOfFormat(SF_FORMAT_OGG | SF_FORMAT_VORBIS), 0.0f);
     EXPECT_EQ(clipLimitOfFormat(SF_FORMAT_FLAC | SF_FORMAT_PCM_16), 32767.0f / 32768.0f);
     EXPECT_EQ(clipLimitOfFormat(SF_FORMAT_WAV | SF_FORMAT_PCM_U8), 127.0f / 128.0f);
+}
+
+// The table says which types stream; libsndfile decides. Every type written at 48 kHz is tried
+// into a real pipe, which refuses a type whose header is completed by seeking back.
+TEST(OutputFormat, TheStreamingColumnIsWhatLibsndfileDoes) {
+    std::string list = writableExtensions(2, 48000) + ", ";
+    for (std::size_t end; (end = list.find(", ")) != std::string::npos; list.erase(0, end + 2)) {
+        const std::string extension = list.substr(0, end);
+        SCOPED_TRACE(extension);
+        const int format = chooseOutputFormat(SF_FORMAT_WAV | SF_FORMAT_FLOAT, 2, 48000, "out." + extension);
+        int ends[2];
+        ASSERT_EQ(pipe(ends), 0);
+        SF_INFO info{};
+        info.format = format;
+        info.channels = 2;
+        info.samplerate = 48000;
+        // The header is a few bytes; the pipe holds them while its read end stays open.
+        SNDFILE* file = sf_open_fd(ends[1], SFM_WRITE, &info, SF_FALSE);
+        if (file) sf_close(file);
+        close(ends[0]);
+        close(ends[1]);
+        EXPECT_EQ(formatStreams(format), file != nullptr);
+    }
 }
 
 TEST(ProgressBar, LineFitsTheTerminalAndShowsTheShareDone) {

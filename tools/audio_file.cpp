@@ -131,7 +131,7 @@ OutputSoundFile::OutputSoundFile(const std::string& path, const LengthPlan& plan
                              typeNameOfFormat(format) +
                              " cannot complete its header; write it with > or name OUTPUT");
         }
-        if (throughPipe && !formatStreams(format, channels, sampleRate)) {
+        if (throughPipe && !formatStreams(format)) {
             throw UsageError("cannot write " + typeNameOfFormat(format) +
                              " to a pipe: libsndfile completes its header by seeking back; "
                              "name a type that streams with --type (au, raw, flac)");
@@ -141,7 +141,7 @@ OutputSoundFile::OutputSoundFile(const std::string& path, const LengthPlan& plan
         const OutputTarget target = resolveOutputTarget(path);
         throughPipe = target.kind == OutputTarget::Kind::Fifo;
         // Refused before the FIFO is opened, whose open waits for a reader.
-        if (throughPipe && !formatStreams(format, channels, sampleRate)) {
+        if (throughPipe && !formatStreams(format)) {
             throw UsageError("cannot write " + typeNameOfFormat(format) + " into the FIFO " +
                              name + ": libsndfile completes its header by seeking back; "
                              "name a type that streams with --type (au, raw, flac)");

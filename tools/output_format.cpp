@@ -11,6 +11,7 @@
 
 #include "tools/announced_length.h"
 
+#include "tools/lower_case.h"
 #include "tools/tool_error.h"
 
 namespace {
@@ -23,46 +24,48 @@ struct TypeName {
     int major;
     int codec;          // 0: samples stored as PCM or float, chosen below
     const char* name;   // for messages
+    bool streams;       // libsndfile writes it into a pipe: no header to complete by seeking back
     SizeLimit limit;
 };
 
 constexpr TypeName kTypeNames[] = {
-    {"wav", SF_FORMAT_WAV, 0, "WAV", SizeLimit::Bytes32},
-    {"wave", SF_FORMAT_WAV, 0, "WAV", SizeLimit::Bytes32},
-    {"w64", SF_FORMAT_W64, 0, "W64", SizeLimit::None},
-    {"rf64", SF_FORMAT_RF64, 0, "RF64", SizeLimit::None},
-    {"aiff", SF_FORMAT_AIFF, 0, "AIFF", SizeLimit::Bytes32},
-    {"aif", SF_FORMAT_AIFF, 0, "AIFF", SizeLimit::Bytes32},
-    {"aifc", SF_FORMAT_AIFF, 0, "AIFF", SizeLimit::Bytes32},
-    {"caf", SF_FORMAT_CAF, 0, "CAF", SizeLimit::None},
-    {"au", SF_FORMAT_AU, 0, "AU", SizeLimit::Bytes32},
-    {"snd", SF_FORMAT_AU, 0, "AU", SizeLimit::Bytes32},
-    {"raw", SF_FORMAT_RAW, 0, "RAW", SizeLimit::None},
-    {"flac", SF_FORMAT_FLAC, 0, "FLAC", SizeLimit::Frames36},
-    {"ogg", SF_FORMAT_OGG, SF_FORMAT_VORBIS, "OGG", SizeLimit::None},
-    {"oga", SF_FORMAT_OGG, SF_FORMAT_VORBIS, "OGG", SizeLimit::None},
-    {"opus", SF_FORMAT_OGG, SF_FORMAT_OPUS, "OGG", SizeLimit::None},
-    {"mp3", SF_FORMAT_MPEG, SF_FORMAT_MPEG_LAYER_III, "MPEG-1/2", SizeLimit::None},
-    {"mp2", SF_FORMAT_MPEG, SF_FORMAT_MPEG_LAYER_II, "MPEG-1/2", SizeLimit::None},
-    {"paf", SF_FORMAT_PAF, 0, "PAF", SizeLimit::Bytes32},
-    {"ircam", SF_FORMAT_IRCAM, 0, "SF", SizeLimit::None},
-    {"sf", SF_FORMAT_IRCAM, 0, "SF", SizeLimit::None},
-    {"nist", SF_FORMAT_NIST, 0, "NIST", SizeLimit::None},
-    {"sph", SF_FORMAT_NIST, 0, "NIST", SizeLimit::None},
-    {"voc", SF_FORMAT_VOC, 0, "VOC", SizeLimit::Bytes24},
-    {"avr", SF_FORMAT_AVR, 0, "AVR", SizeLimit::Bytes32},
-    {"mat", SF_FORMAT_MAT4, 0, "MAT4", SizeLimit::Bytes32},
-    {"mat4", SF_FORMAT_MAT4, 0, "MAT4", SizeLimit::Bytes32},
-    {"mat5", SF_FORMAT_MAT5, 0, "MAT5", SizeLimit::Bytes32},
-    {"pvf", SF_FORMAT_PVF, 0, "PVF", SizeLimit::None},
-    {"mpc", SF_FORMAT_MPC2K, 0, "MPC", SizeLimit::Bytes32},
-    {"htk", SF_FORMAT_HTK, 0, "HTK", SizeLimit::Bytes32},
-    {"xi", SF_FORMAT_XI, 0, "XI", SizeLimit::Bytes32},
-    {"sds", SF_FORMAT_SDS, 0, "SDS", SizeLimit::Bytes32},
-    {"wve", SF_FORMAT_WVE, 0, "WVE", SizeLimit::Bytes32},
-    {"svx", SF_FORMAT_SVX, 0, "IFF", SizeLimit::Bytes32},
-    {"iff", SF_FORMAT_SVX, 0, "IFF", SizeLimit::Bytes32},
-    {"8svx", SF_FORMAT_SVX, 0, "IFF", SizeLimit::Bytes32},
+    {"wav", SF_FORMAT_WAV, 0, "WAV", false, SizeLimit::Bytes32},
+    {"wave", SF_FORMAT_WAV, 0, "WAV", false, SizeLimit::Bytes32},
+    {"w64", SF_FORMAT_W64, 0, "W64", false, SizeLimit::None},
+    {"rf64", SF_FORMAT_RF64, 0, "RF64", false, SizeLimit::None},
+    {"aiff", SF_FORMAT_AIFF, 0, "AIFF", false, SizeLimit::Bytes32},
+    {"aif", SF_FORMAT_AIFF, 0, "AIFF", false, SizeLimit::Bytes32},
+    {"aifc", SF_FORMAT_AIFF, 0, "AIFF", false, SizeLimit::Bytes32},
+    {"caf", SF_FORMAT_CAF, 0, "CAF", false, SizeLimit::None},
+    {"au", SF_FORMAT_AU, 0, "AU", true, SizeLimit::Bytes32},
+    {"snd", SF_FORMAT_AU, 0, "AU", true, SizeLimit::Bytes32},
+    {"raw", SF_FORMAT_RAW, 0, "RAW", true, SizeLimit::None},
+    {"flac", SF_FORMAT_FLAC, 0, "FLAC", true, SizeLimit::Frames36},
+    {"ogg", SF_FORMAT_OGG, SF_FORMAT_VORBIS, "OGG", true, SizeLimit::None},
+    {"oga", SF_FORMAT_OGG, SF_FORMAT_VORBIS, "OGG", true, SizeLimit::None},
+    {"opus", SF_FORMAT_OGG, SF_FORMAT_OPUS, "OGG", true, SizeLimit::None},
+    {"mp3", SF_FORMAT_MPEG, SF_FORMAT_MPEG_LAYER_III, "MPEG-1/2", true, SizeLimit::None},
+    {"mp2", SF_FORMAT_MPEG, SF_FORMAT_MPEG_LAYER_II, "MPEG-1/2", false, SizeLimit::None},
+    {"paf", SF_FORMAT_PAF, 0, "PAF", false, SizeLimit::Bytes32},
+    {"ircam", SF_FORMAT_IRCAM, 0, "SF", true, SizeLimit::None},
+    {"sf", SF_FORMAT_IRCAM, 0, "SF", true, SizeLimit::None},
+    {"nist", SF_FORMAT_NIST, 0, "NIST", false, SizeLimit::None},
+    {"sph", SF_FORMAT_NIST, 0, "NIST", false, SizeLimit::None},
+    {"voc", SF_FORMAT_VOC, 0, "VOC", false, SizeLimit::Bytes24},
+    {"avr", SF_FORMAT_AVR, 0, "AVR", true, SizeLimit::Bytes32},
+    {"mat", SF_FORMAT_MAT4, 0, "MAT4", false, SizeLimit::Bytes32},
+    {"mat4", SF_FORMAT_MAT4, 0, "MAT4", false, SizeLimit::Bytes32},
+    {"mat5", SF_FORMAT_MAT5, 0, "MAT5", false, SizeLimit::Bytes32},
+    {"pvf", SF_FORMAT_PVF, 0, "PVF", true, SizeLimit::None},
+    {"mpc", SF_FORMAT_MPC2K, 0, "MPC", true, SizeLimit::Bytes32},
+    // One channel only: named so that they are refused with the list of what works.
+    {"htk", SF_FORMAT_HTK, 0, "HTK", false, SizeLimit::Bytes32},
+    {"xi", SF_FORMAT_XI, 0, "XI", false, SizeLimit::Bytes32},
+    {"sds", SF_FORMAT_SDS, 0, "SDS", false, SizeLimit::Bytes32},
+    {"wve", SF_FORMAT_WVE, 0, "WVE", false, SizeLimit::Bytes32},
+    {"svx", SF_FORMAT_SVX, 0, "IFF", false, SizeLimit::Bytes32},
+    {"iff", SF_FORMAT_SVX, 0, "IFF", false, SizeLimit::Bytes32},
+    {"8svx", SF_FORMAT_SVX, 0, "IFF", false, SizeLimit::Bytes32},
 };
 
 const TypeName* findTypeOfMajor(int major) {
@@ -74,12 +77,6 @@ const TypeName* findTypeOfMajor(int major) {
 
 bool isCodecMajor(int major) {
     return major == SF_FORMAT_OGG || major == SF_FORMAT_MPEG;
-}
-
-std::string lowerCase(std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return text;
 }
 
 const TypeName* findType(const std::string& extension) {
@@ -282,19 +279,9 @@ int chooseOutputFormat(int inputFormat, int channels, int sampleRate, const std:
                      writableExtensions(channels, sampleRate));
 }
 
-bool formatStreams(int format, int channels, int sampleRate) {
-    int ends[2];
-    if (pipe(ends) != 0) return false;
-    SF_INFO info{};
-    info.format = format;
-    info.channels = channels;
-    info.samplerate = sampleRate;
-    // The header is a few bytes; the pipe holds them while its read end stays open.
-    SNDFILE* file = sf_open_fd(ends[1], SFM_WRITE, &info, SF_FALSE);
-    if (file) sf_close(file);
-    close(ends[0]);
-    close(ends[1]);
-    return file != nullptr;
+bool formatStreams(int format) {
+    const TypeName* type = findTypeOfMajor(format & SF_FORMAT_TYPEMASK);
+    return type && type->streams;
 }
 
 float clipLimitOfFormat(int format) {

@@ -48,7 +48,7 @@ std::string lengthLimitText(int format, int channels);
 
 // False for a type whose header libsndfile completes only by seeking back (WAV, AIFF ...), so
 // it cannot go into a pipe or FIFO.
-bool formatStreams(int format, int channels, int sampleRate);
+bool formatStreams(int format);
 
 // The largest sample an integer format stores without clipping, as a float sample; 0 for a
 // format that holds samples beyond full scale (float, double) or shapes them itself (lossy
