@@ -31,8 +31,15 @@ void checkIdentity(LoadedPlugin& plugin) {
 
 void writeEditorPng(LoadedPlugin& plugin, const std::string& path, double scale) {
     checkIdentity(plugin);
-    // Given, the scale is the user's own setting, which the editor reads when it opens.
-    if (scale > 0.0) setenv("PEKTCHORUS_UI_SCALE", std::to_string(scale).c_str(), 1);
+    if (scale > 0.0) {
+        // Announced as a host announces its scale, before the editor opens. The user's own
+        // setting would come first in any host; here the command line is the user's choice.
+        unsetenv("PEKTCHORUS_UI_SCALE");
+        if (plugin.dispatch(effVendorSpecific, kVendorIndexPreS, kVendorValueAeCs, nullptr,
+                            static_cast<float>(scale)) != 1) {
+            throw ToolError("the plug-in's editor did not take the scale " + std::to_string(scale));
+        }
+    }
     // Where the picture goes is settled before the editor opens; the file is written beside
     // its final name and moved into place when complete, as the audio is.
     ReplacingFile file(resolveOutputTarget(path), kPictureStopSlot);
