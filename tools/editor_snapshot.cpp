@@ -37,7 +37,7 @@ void writeEditorPng(LoadedPlugin& plugin, const std::string& path, double scale)
         unsetenv("PEKTCHORUS_UI_SCALE");
         if (plugin.dispatch(effVendorSpecific, kVendorIndexPreS, kVendorValueAeCs, nullptr,
                             static_cast<float>(scale)) != 1) {
-            throw ToolError("the plug-in's editor did not take the scale " + std::to_string(scale));
+            throw ToolError("the editor of '" + plugin.path() + "' did not take the scale " + std::to_string(scale));
         }
     }
     // Where the picture goes is settled before the editor opens; the file is written beside
