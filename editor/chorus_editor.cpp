@@ -9,6 +9,7 @@
 #include "dsp/parameter_table.h"
 #include "editor/text_converters.h"
 #include "host/gui/desktop_scale.h"
+#include "host/gui/host_units.h"
 
 namespace {
 
@@ -65,16 +66,18 @@ const layout::Scale& ChorusEditor::nextScale(bool onDesktop) {
     return chooseScale(userScale(), getHostScale(), desktop);
 }
 
-void ChorusEditor::setRectFor(const layout::Scale& scale) {
+void ChorusEditor::setRect(HostSize size) {
     rect.top = 0;
     rect.left = 0;
-    rect.bottom = static_cast<std::int16_t>(layout::scaled(layout::kHeight, scale.factor));
-    rect.right = static_cast<std::int16_t>(layout::scaled(layout::kWidth, scale.factor));
+    rect.bottom = static_cast<std::int16_t>(size.height);
+    rect.right = static_cast<std::int16_t>(size.width);
 }
 
 bool ChorusEditor::getRect(ERect** out) {
-    // Before an open, the size that open will give: hosts size their window from it.
-    if (!frame && hasPanel()) setRectFor(nextScale(true));
+    // Before an open, the size that open will give: hosts size their window from it. The host's
+    // window is not known yet; its toolkit, running in this process, is.
+    if (!frame && hasPanel())
+        setRect(editorSizeInHostUnits(nextScale(true), hostPixelsPerUnit(nullptr)));
     return AEffGUIEditor::getRect(out);
 }
 
@@ -92,9 +95,12 @@ VstInt32 ChorusEditor::open(void* parentWindow) {
         return 0;
     }
     windowScale.store(scale.factor, std::memory_order_relaxed);
-    // A host that sized its window before the scale was known is told the size it has now.
+    // A host that sized its window before the scale or its window was known is told the size it
+    // has now, in its units.
+    const int perUnit = parentWindow ? hostPixelsPerUnit(parentWindow) : 1;
+    hostUnits.start(frame->getWidth(), frame->getHeight(), perUnit);
     const ERect before = rect;
-    setRectFor(scale);
+    setRect(editorSizeInHostUnits(scale, perUnit));
     if (rect.right != before.right || rect.bottom != before.bottom)
         getEffectX()->sizeWindow(rect.right, rect.bottom);
     isOpen.store(true);
@@ -204,6 +210,14 @@ void ChorusEditor::buildWindow(void* parentWindow, const layout::Scale& scale) {
                              corner.v + aboutImage.bitmap->getHeight()};
     aboutScreen = addTo(frame, std::make_unique<CSplashScreen>(at(layout::kAboutClickArea), this, kAboutTag,
                                                                aboutImage.bitmap, aboutDisplay, CPoint{0, 0}));
+}
+
+void ChorusEditor::parentSized(VstInt32 width, VstInt32 height) {
+    if (!frame) return;
+    const HostSize ask = hostUnits.parentSized(width, height);
+    if (ask.width <= 0) return;
+    setRect(ask);
+    getEffectX()->sizeWindow(ask.width, ask.height);
 }
 
 void ChorusEditor::close() {

@@ -42,6 +42,9 @@ public:
     bool setKnobMode(VstInt32 mode) override;
     static VstInt32 getKnobMode() { return knobMode.load(std::memory_order_relaxed); }
 
+    // The host's window holding the frame is width x height pixels (window thread, from idle).
+    virtual void parentSized(VstInt32, VstInt32) {}
+
     // Gestures of the frame's controls, announced to the host through the effect.
     void beginEdit(VstInt32 index);
     void endEdit(VstInt32 index);

@@ -49,6 +49,10 @@ void CFrame::endEdit(std::int32_t tag) {
     if (editor) editor->endEdit(tag);
 }
 
+void CFrame::onParentSized(std::int32_t width, std::int32_t height) {
+    if (editor) editor->parentSized(width, height);
+}
+
 void CFrame::paint(const CRect& area) {
     CDrawContext context = makeContext();
     context.setClipRect(area);

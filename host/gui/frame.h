@@ -60,6 +60,9 @@ public:
     virtual void onMouseUp(CPoint where, std::int32_t buttons);
     // Offers the key to the views, last added first; true when one used it. Draws nothing.
     virtual bool onKeyDown(VstKeyCode& key);
+    // The host's window holding the frame is width x height pixels (at the first idle after the
+    // window is made, and after each change).
+    void onParentSized(std::int32_t width, std::int32_t height);
     // Idle as the editor does it, for tests that hold only the frame.
     virtual void doIdle() { idle(); }
 
