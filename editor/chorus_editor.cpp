@@ -161,7 +161,7 @@ void ChorusEditor::buildWindow(void* parentWindow, const layout::Scale& scale) {
     for (std::int32_t tag = 0; tag < layout::kKnobCount; ++tag) {
         const CRect size = at(layout::kKnobRects[tag]);
         CBitmap* handle = handleLit;
-        if (tag == kRate2Tag && !(effect->getParameter(kVoicesTag) > 0.5f)) handle = handleDim;
+        if (tag == kRate2Tag && !switchIsOn(effect->getParameter(kVoicesTag))) handle = handleDim;
         auto knob = std::make_unique<CKnob>(size, this, tag, panel, handle, CPoint{size.left, size.top});
         if (atScale) {
             // The same handle path and the same drag length on the screen as at scale 1.
@@ -252,7 +252,7 @@ void ChorusEditor::setParameter(VstInt32 index, float) {
         } else if (index == kVoicesTag) {
             // Rate2 does nothing while only two voices run: its handle goes dark.
             const float voices = effect->getParameter(kVoicesTag);
-            knobs[kRate2Tag]->setHandleBitmap(voices < 0.5f ? handleDim : handleLit);
+            knobs[kRate2Tag]->setHandleBitmap(switchIsOn(voices) ? handleLit : handleDim);
             knobs[kRate2Tag]->setDirty(true);  // a new handle alone does not mark the knob
             switches[kVoicesTag - layout::kFirstSwitchTag]->setValue(voices);
         } else if (index == kStereoVoicesTag) {

@@ -20,15 +20,15 @@ public:
     // Closes a window that is still open first, so no frame outlives the editor.
     ~ChorusEditor() override;
 
-    // Builds the window afresh from the effect's current values. Answers 0 and builds nothing
-    // when the toolkit cannot make a window for this parent (no display).
     // The window's size at the scale the next open will choose while closed; the open window's
     // size while open. Both in the host's units (host/gui/host_units.h): pixels, or fewer for a
     // host that multiplies them by its own scale.
     bool getRect(ERect** rect) override;
-    // Chooses the window's scale (the user's PEKTCHORUS_UI_SCALE, else the host's announced
-    // scale, else the desktop's for a window on it, else 1) and tells the host when the size
-    // differs from the one getRect gave.
+    // Builds the window afresh from the effect's current values. Answers 0 and builds nothing
+    // when the toolkit cannot make a window for this parent (no display). Chooses the window's
+    // scale (the user's PEKTCHORUS_UI_SCALE, else the host's announced scale, else the desktop's
+    // for a window on it, else 1) and tells the host when the size differs from the one getRect
+    // gave.
     VstInt32 open(void* parentWindow) override;
     void close() override;
     // Checks the host's area for the window against the size told (HostUnitsCheck) and asks the

@@ -10,17 +10,18 @@
 
 #include "host/gui/control.h"
 #include "host/gui/draw_context.h"
+#include "host/gui/frame_listener.h"
 #include "host/gui/geometry.h"
 
-class AEffGUIEditor;
 class CBitmap;
 class PlatformWindow;
 
 class CFrame {
 public:
     // `parentWindow` is the host's window (an X window id on Linux, an HWND on Windows), or null
-    // for a frame that is drawn in memory only.
-    CFrame(const CRect& size, void* parentWindow, AEffGUIEditor* editor);
+    // for a frame that is drawn in memory only. `listener` (may be null) hears of gestures and of
+    // the host window's size.
+    CFrame(const CRect& size, void* parentWindow, CFrameListener* listener);
     // Destroys the window first, then deletes every view and drops the background.
     virtual ~CFrame();
 
@@ -41,7 +42,7 @@ public:
     bool setModalView(CControl* view);
     CControl* getModalView() const { return modalView; }
 
-    AEffGUIEditor* getEditor() const { return editor; }
+    // A control's gesture, passed on to the listener.
     void beginEdit(std::int32_t tag);
     void endEdit(std::int32_t tag);
 
@@ -63,8 +64,6 @@ public:
     // The host's window holding the frame is width x height pixels (at the first idle after the
     // window is made, and after each change).
     void onParentSized(std::int32_t width, std::int32_t height);
-    // Idle as the editor does it, for tests that hold only the frame.
-    virtual void doIdle() { idle(); }
 
     // --- the pixels, rows top first, 0x00RRGGBB ------------------------------------------------
     const CRect& getViewSize() const { return size; }
@@ -79,11 +78,11 @@ public:
     bool hasWindow() const { return window != nullptr; }
 
 private:
-    CDrawContext makeContext() { return CDrawContext(this, pixels.data(), getWidth(), getHeight()); }
+    CDrawContext makeContext() { return CDrawContext(pixels.data(), getWidth(), getHeight()); }
     void paint(const CRect& area);
 
     CRect size;
-    AEffGUIEditor* editor;
+    CFrameListener* listener;
     CBitmap* background = nullptr;
     std::vector<CControl*> views;
     CControl* modalView = nullptr;
