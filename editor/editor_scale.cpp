@@ -44,34 +44,41 @@ void HostUnitsCheck::start(std::int32_t width, std::int32_t height, int pixelsPe
     tried = assumed;
 }
 
+namespace {
+
+// k when `area` is k times `told` in both directions, else 0.
+int wholeFactor(HostSize told, HostSize area) {
+    if (told.width <= 0 || told.height <= 0 || area.width % told.width != 0 || area.height % told.height != 0)
+        return 0;
+    const int factor = area.width / told.width;
+    return area.height / told.height == factor ? factor : 0;
+}
+
+}  // namespace
+
 HostSize HostUnitsCheck::parentSized(std::int32_t width, std::int32_t height) {
-    // The area the host makes of a size told in units of `perUnit`.
-    const auto areaAt = [this](int perUnit) {
-        const HostSize told = inHostUnits(windowWidth, windowHeight, perUnit);
-        return HostSize{told.width * perUnit, told.height * perUnit};
-    };
     const HostSize area{width, height};
     switch (stage) {
         case Stage::watching: {
-            const HostSize expected = areaAt(assumed);
-            if (expected.width <= 0 || expected.height <= 0 || width % expected.width != 0 ||
-                height % expected.height != 0)
-                return {};
-            const int multiple = width / expected.width;
-            if (multiple < 2 || height / expected.height != multiple) return {};
-            tried = assumed * multiple;
+            // The host's own factor, measured: the area it made of the size it was told.
+            const int factor = wholeFactor(inHostUnits(windowWidth, windowHeight, assumed), area);
+            if (factor == assumed) stage = Stage::settled;  // as assumed: nothing more to check
+            if (factor == 0 || factor == assumed) return {};
+            tried = factor;
             stage = Stage::asked;
             return inHostUnits(windowWidth, windowHeight, tried);
         }
-        case Stage::asked:
-            if (area == areaAt(tried)) {
+        case Stage::asked: {
+            const HostSize told = inHostUnits(windowWidth, windowHeight, tried);
+            if (wholeFactor(told, area) == tried) {
                 assumed = tried;  // the host made the window's size of it: these are its units
                 stage = Stage::settled;
-            } else if (area == inHostUnits(windowWidth, windowHeight, tried)) {
-                stage = Stage::settled;  // taken as pixels after all: back to the first size
+            } else if (wholeFactor(told, area) == assumed) {
+                stage = Stage::settled;  // the host's factor was the assumed one after all
                 return inHostUnits(windowWidth, windowHeight, assumed);
             }
             return {};
+        }
         case Stage::settled:
             return {};
     }

@@ -27,10 +27,12 @@ HostSize inHostUnits(std::int32_t width, std::int32_t height, int pixelsPerUnit)
 HostSize editorSizeInHostUnits(const layout::Scale& scale, int pixelsPerUnit);
 
 // The second look at the host's units, once the window is embedded: the area the host actually
-// gave it. An area that is a whole multiple k >= 2 of the one expected, in both directions, means
-// the host multiplies sizes by k more than assumed (a toolkit scale the plug-in cannot see): the
-// host is asked once for the size in those units. Should the host then take that as pixels, it
-// is asked back for the first size, and nothing more is tried for this window.
+// gave it. An area that is k times the size told, in both directions, measures the host's factor:
+// when it is the one assumed, nothing more is checked for this window; when it is another (a
+// toolkit scale the plug-in cannot see, or a toolkit that takes pixels after all), the host is
+// asked once for the size in units of k. Should the host then make the area of the first factor
+// again, it is asked back for the first size, and nothing more is tried. Areas of no whole
+// factor (a host's window still being laid out) are passed over.
 class HostUnitsCheck {
 public:
     // A window of width x height pixels, which the host was told in units of `pixelsPerUnit`.

@@ -234,4 +234,37 @@ TEST(HostUnits, SizesAreDividedByTheHostsPixelsPerUnitRoundedUp) {
     EXPECT_EQ(editorSizeInHostUnits(layout::kScales[0], 0), (HostSize{340, 200}));
 }
 
+// A 680 x 400 window; each row: the host's units as assumed, the areas the host makes one after
+// another, and what the check asks the host for after each (an empty size: nothing).
+TEST(HostUnits, TheAreaTheHostMakesMeasuresItsFactorOnce) {
+    struct Case {
+        const char* what;
+        int assumed;
+        std::vector<HostSize> areas;
+        std::vector<HostSize> asks;
+        int perUnit;
+    };
+    const HostSize none{};
+    const Case cases[] = {
+        {"as assumed", 2, {{100, 100}, {680, 400}, {1360, 800}}, {none, none, none}, 2},
+        {"twice as assumed", 1, {{1360, 800}, {680, 400}}, {{340, 200}, none}, 2},
+        {"three times", 1, {{2040, 1200}, {681, 402}}, {{227, 134}, none}, 3},
+        {"pixels where 2 was assumed", 2, {{340, 200}, {680, 400}}, {{680, 400}, none}, 1},
+        {"asked back when the host keeps its factor", 1, {{1360, 800}, {340, 200}, {1360, 800}},
+         {{340, 200}, {680, 400}, none}, 1},
+        {"no whole factor", 1, {{1020, 600}, {1360, 820}, {0, 0}, {1, 1}}, {none, none, none, none}, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        HostUnitsCheck check;
+        check.start(680, 400, c.assumed);
+        for (std::size_t i = 0; i < c.areas.size(); ++i) {
+            const HostSize asked = check.parentSized(c.areas[i].width, c.areas[i].height);
+            EXPECT_EQ(asked.width, c.asks[i].width) << i;
+            EXPECT_EQ(asked.height, c.asks[i].height) << i;
+        }
+        EXPECT_EQ(check.pixelsPerUnit(), c.perUnit);
+    }
+}
+
 }  // namespace

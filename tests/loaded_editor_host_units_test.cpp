@@ -35,7 +35,7 @@ struct Size {
 };
 std::ostream& operator<<(std::ostream& out, const Size& s) { return out << s.width << " x " << s.height; }
 
-// What a desktop publishes, and where the host's window comes from.
+// What a desktop publishes, and the host's window.
 struct Desktop {
     const char* name;
     const char* gdkScale;          // GDK_SCALE, or null
@@ -43,6 +43,7 @@ struct Desktop {
     int xftDpi;                    // the X resources' Xft.dpi, 0: none
     const char* userScale;         // PEKTCHORUS_UI_SCALE, or null
     bool gtkWindow;                // the host's area is a GTK window (else a plain X window)
+    bool takesPixels = false;      // a GTK host that divides sizes by its scale before use
 };
 
 // What the host saw, written by the host's process to its parent.
@@ -108,14 +109,25 @@ Outcome runHost(const Desktop& desktop) {
     if (!frame || !frame->hasWindow()) return out.step = 5, out;
     out.after = rectOf(plugin);
     out.editor = {frame->getWidth(), frame->getHeight()};
-    // The host lays its window out for the size it was told last.
-    if (area) gtk.sizeAndShow(area, out.after.width, out.after.height);
-    else XResizeWindow(display, parent, out.after.width, out.after.height);
+    // The host lays its window out for the size it was told last, and again for each size the
+    // editor asks for later.
+    const auto layOut = [&](Size told) {
+        const int divisor = desktop.takesPixels ? out.gtkScale : 1;
+        if (area) gtk.sizeAndShow(area, told.width / divisor, told.height / divisor);
+        else XResizeWindow(display, parent, told.width, told.height);
+    };
+    layOut(out.after);
+    std::size_t resizesLaidOut = plugin.host().callsWith(audioMasterSizeWindow).size();
 
     const CPixel* picture = frame->getPixels();  // drawn at the idle calls
     out.shown = within5Seconds([&] {
         if (area) gtk.runPending();
         plugin.dispatch(effEditIdle);
+        const auto resizes = plugin.host().callsWith(audioMasterSizeWindow);
+        if (resizes.size() > resizesLaidOut) {
+            resizesLaidOut = resizes.size();
+            layOut({resizes.back().index, static_cast<int>(resizes.back().value)});
+        }
         out.area = sizeOf(display, parent);
         Window root = 0, up = 0, *children = nullptr;
         unsigned int count = 0;
@@ -247,6 +259,9 @@ TEST(EditorHostUnits, FillsTheAreaEachHostMakesAtTheDesktopsScale) {
         // told before the window was known is corrected at open.
         {{"GDK_SCALE=2, not GTK's window", "2", 0, 0, nullptr, false}, 0, one, two, two, 1},
         {{"published factor 2, not GTK's window", nullptr, 2, 0, nullptr, false}, 0, one, two, two, 1},
+        // A GTK host that takes pixels after all: the area it makes measures that, and the
+        // editor asks once for its size in pixels.
+        {{"GDK_SCALE=2, a GTK host that takes pixels", "2", 0, 0, nullptr, true, true}, 2, one, one, two, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.desktop.name);
@@ -302,7 +317,7 @@ protected:
         ASSERT_EQ(plugin.dispatch(effEditOpen, 0, 0, host.parent()), 1);
     }
 
-    HostWindow host{680, 400};
+    HostWindow host{100, 100};  // not laid out yet
     PluginInstance plugin;
 };
 
@@ -324,10 +339,11 @@ TEST_F(HostWithUnseenScale, AHostThatTookTheNewSizeAsPixelsIsAskedBackAndLeftAlo
     plugin.dispatch(effEditClose);
 }
 
-TEST_F(HostWithUnseenScale, AreasThatAreNoWholeMultipleAreLeftAlone) {
+TEST_F(HostWithUnseenScale, AreasOfNoWholeFactorArePassedOverAndTheSizeToldSettlesIt) {
     open();
-    for (Size area : {Size{680, 400}, Size{1020, 600}, Size{1360, 820}, Size{2040, 800}, Size{700, 500}})
+    for (Size area : {Size{1020, 600}, Size{1360, 820}, Size{2040, 800}, Size{700, 500}, Size{680, 400}})
         EXPECT_EQ(hostMakes(area, 0), std::vector<Size>{}) << area;
+    EXPECT_EQ(hostMakes({1360, 800}, 0), std::vector<Size>{}) << "the host made the size told: settled";
     plugin.dispatch(effEditClose);
 }
 
