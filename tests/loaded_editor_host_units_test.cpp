@@ -46,6 +46,8 @@ struct Desktop {
     bool takesPixels = false;      // a GTK host that divides sizes by its scale before use
 };
 
+constexpr int kNoGtk = 1;
+
 // What the host saw, written by the host's process to its parent.
 struct Outcome {
     int step = 0;            // the first step that failed, 0 when all worked
@@ -83,7 +85,7 @@ bool within5Seconds(const std::function<bool()>& done) {
 Outcome runHost(const Desktop& desktop) {
     Outcome out;
     Gtk3 gtk;
-    if (!gtk.start()) return out.step = 1, out;
+    if (!gtk.start()) return out.step = kNoGtk, out;
     Display* display = XOpenDisplay(nullptr);
     if (!display) return out.step = 2, out;
     PluginInstance plugin;
@@ -227,14 +229,7 @@ Outcome runHostUnder(const std::string& server, const Desktop& desktop) {
     return out;
 }
 
-bool gtk3Installed() {
-    void* library = dlopen("libgtk-3.so.0", RTLD_LAZY | RTLD_LOCAL);
-    if (library) dlclose(library);
-    return library != nullptr;
-}
-
 TEST(EditorHostUnits, FillsTheAreaEachHostMakesAtTheDesktopsScale) {
-    if (!gtk3Installed()) GTEST_SKIP() << "GTK 3 is not installed (libgtk-3-0)";
     PrivateXServer server;
     ASSERT_FALSE(server.display().empty()) << "Xvfb did not start";
 
@@ -266,6 +261,8 @@ TEST(EditorHostUnits, FillsTheAreaEachHostMakesAtTheDesktopsScale) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.desktop.name);
         const Outcome out = runHostUnder(server.display(), c.desktop);
+        // GTK is loaded only in the hosts' processes (it leaves allocations behind).
+        if (out.step == kNoGtk) GTEST_SKIP() << "GTK 3 is not installed (libgtk-3-0)";
         ASSERT_EQ(out.step, 0);
         if (c.desktop.gtkWindow) {
             EXPECT_EQ(out.gtkScale, c.gtkScale);
