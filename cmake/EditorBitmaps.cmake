@@ -30,3 +30,25 @@ function(pekt_editor_bitmaps ids_var files_var)
   set(${ids_var} ${ids} PARENT_SCOPE)
   set(${files_var} ${files} PARENT_SCOPE)
 endfunction()
+
+# pekt_editor_resource_script(<script variable>)
+#
+# Writes the Windows resource script of the editor's bitmaps into the current binary folder (one
+# BITMAP line per bitmap, the files looked up in editor/resources) and sets what the resource
+# compiler needs to build it in the current folder: the include folder and the bitmaps it
+# depends on, so it runs again when one of them changes.
+function(pekt_editor_resource_script script_var)
+  pekt_editor_bitmaps(bitmap_ids bitmaps)
+  set(bitmap_dir ${PROJECT_SOURCE_DIR}/editor/resources)
+  list(TRANSFORM bitmaps PREPEND ${bitmap_dir}/ OUTPUT_VARIABLE bitmap_files)
+  set(script ${CMAKE_CURRENT_BINARY_DIR}/editor_bitmaps.rc)
+  set(lines "// Generated from editor/editor_layout.h by cmake/EditorBitmaps.cmake; do not edit.\n")
+  foreach(id bitmap IN ZIP_LISTS bitmap_ids bitmaps)
+    string(APPEND lines "${id} BITMAP \"${bitmap}\"\n")
+  endforeach()
+  file(CONFIGURE OUTPUT ${script} CONTENT "${lines}")
+  set_source_files_properties(${script} PROPERTIES
+    INCLUDE_DIRECTORIES "${bitmap_dir}"
+    OBJECT_DEPENDS "${bitmap_files}")
+  set(${script_var} ${script} PARENT_SCOPE)
+endfunction()

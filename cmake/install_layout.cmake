@@ -1,6 +1,8 @@
 # `cmake --install` lays files out as the Debian package does (scripts/package), under
 # CMAKE_INSTALL_PREFIX (default /usr/local; DESTDIR honoured):
 #   lib/vst/PektChorus.so                  the folder Linux VST 2 hosts scan
+#   lib/lv2/PektChorus.lv2/                the LV2 bundle, where LV2 hosts look
+#   lib/clap/PektChorus.clap               the folder Linux CLAP hosts scan
 #   bin/pektchorus-render                  finds the plug-in there (tools/plugin_search.h)
 #   share/man/man1/pektchorus-render.1
 #   share/doc/pektchorus/                  README.md, copyright, the embedded font's licence
@@ -15,7 +17,14 @@ if(PEKTCHORUS_VST_DIR STREQUAL "")
   set(PEKTCHORUS_VST_DIR "lib/vst" CACHE STRING "" FORCE)
 endif()
 
+set(PEKTCHORUS_LV2_DIR "lib/lv2" CACHE STRING
+  "Folder the LV2 bundle is installed into: relative to the install prefix, or absolute")
+
 install(TARGETS PektChorus LIBRARY DESTINATION "${PEKTCHORUS_VST_DIR}")
+install(TARGETS PektChorus_lv2 PektChorus_lv2_ui LIBRARY DESTINATION "${PEKTCHORUS_LV2_DIR}/PektChorus.lv2")
+install(FILES ${PEKT_LV2_BUNDLE}/manifest.ttl ${PEKT_LV2_BUNDLE}/PektChorus.ttl
+  DESTINATION "${PEKTCHORUS_LV2_DIR}/PektChorus.lv2")
+install(TARGETS PektChorusClap LIBRARY DESTINATION lib/clap)
 install(TARGETS pektchorus-render RUNTIME DESTINATION bin)
 install(FILES ${PROJECT_SOURCE_DIR}/tools/pektchorus-render.1 DESTINATION share/man/man1)
 install(FILES

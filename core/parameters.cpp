@@ -2,8 +2,8 @@
 #include <cstring>
 
 #include "core/chorus_effect.h"
+#include "core/parameter_display.h"
 #include "host/gui/aeff_gui_editor.h"
-#include "host/vst2/float_to_string.h"
 #include "host/vst2/text_copy.h"
 
 ChorusProgram& ChorusEffect::currentProgram() {
@@ -56,19 +56,7 @@ void ChorusEffect::getParameterLabel(VstInt32 index, char* label) {
 }
 
 void ChorusEffect::getParameterDisplay(VstInt32 index, char* text) {
-    if (!isValidParameter(index)) return;
-    const ParameterInfo& info = parameterInfo(index);
-    if (!isContinuousParameter(index)) {
-        copyText(text, switchIsOn(getParameter(index)) ? info.onText : info.offText, kParameterTextCapacity);
-        return;
-    }
-    const double shown =
-        static_cast<double>(getParameter(index)) * info.hostDisplay.factor + info.hostDisplay.offset;
-    // The numeric form leaves its text unchanged for values it cannot show; start from empty so
-    // the host never reads what was in its buffer before.
-    char number[kParameterTextCapacity] = "";
-    float2string(static_cast<float>(shown), number);
-    copyText(text, number, kParameterTextCapacity);
+    parameterDisplayText(index, getParameter(index), text);
 }
 
 void ChorusEffect::setProgram(VstInt32 program) {

@@ -9,15 +9,9 @@ if [ ! -x "$scanner" ]; then
   exit 77
 fi
 
-# A sanitizer build's plug-in needs the sanitizer runtime preloaded into the scanner, which then
-# hangs in a system library's exit handler; the release build is the one hosts load.
-# (ldd's output is read whole first: grep -q stopping early would kill ldd with SIGPIPE, and with
-# pipefail that would read as "no sanitizer".)
-dependencies=$(ldd "$plugin" 2>/dev/null || true)
-if grep -qE 'lib(asan|tsan|ubsan)\.so' <<<"$dependencies"; then
-  echo "skipped: sanitizer build (the scanner runs on the release build)"
-  exit 77
-fi
+# (With the sanitizer runtime preloaded, the scanner hangs in a system library's exit handler.)
+. "$(dirname "$0")/sanitizer_build.sh"
+skip_for_sanitizer_build "$plugin" "the scanner"
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT

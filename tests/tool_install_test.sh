@@ -9,6 +9,11 @@ trap 'rm -rf "$work"' EXIT
 
 "$cmake" --install "$build" --prefix "$work/prefix" >/dev/null
 expected="bin/pektchorus-render
+lib/clap/PektChorus.clap
+lib/lv2/PektChorus.lv2/PektChorus.so
+lib/lv2/PektChorus.lv2/PektChorus.ttl
+lib/lv2/PektChorus.lv2/PektChorus_ui.so
+lib/lv2/PektChorus.lv2/manifest.ttl
 lib/vst/PektChorus.so
 share/doc/pektchorus/LiberationSans-LICENSE.txt
 share/doc/pektchorus/README.md
@@ -17,12 +22,18 @@ share/man/man1/pektchorus-render.1"
 actual=$(cd "$work/prefix" && find . -type f -printf '%P\n' | LC_ALL=C sort)
 [ "$actual" = "$expected" ] || { echo "FAIL: installed files differ:"; diff <(echo "$expected") <(echo "$actual"); exit 1; }
 cmp "$plugin" "$work/prefix/lib/vst/PektChorus.so"
+cmp "$build/PektChorus.clap" "$work/prefix/lib/clap/PektChorus.clap"
+for file in PektChorus.so PektChorus_ui.so manifest.ttl PektChorus.ttl; do
+  cmp "$build/PektChorus.lv2/$file" "$work/prefix/lib/lv2/PektChorus.lv2/$file"
+done
 cmp "$source/tools/pektchorus-render.1" "$work/prefix/share/man/man1/pektchorus-render.1"
 cmp "$source/packaging/copyright" "$work/prefix/share/doc/pektchorus/copyright"
 [ -x "$work/prefix/bin/pektchorus-render" ]
 
 DESTDIR="$work/stage" "$cmake" --install "$build" --prefix /usr >/dev/null
 cmp "$plugin" "$work/stage/usr/lib/vst/PektChorus.so"
+cmp "$build/PektChorus.clap" "$work/stage/usr/lib/clap/PektChorus.clap"
+cmp "$build/PektChorus.lv2/PektChorus.so" "$work/stage/usr/lib/lv2/PektChorus.lv2/PektChorus.so"
 
 # Run from another folder with nothing in the home folder: the tool finds the plug-in through
 # VST_PATH and says which file it loaded.
@@ -31,4 +42,11 @@ info=$(cd "$work/elsewhere" && env -u LXVST_PATH HOME="$work/home" \
   VST_PATH="$work/prefix/lib/vst" "$work/prefix/bin/pektchorus-render" --info)
 first=$(head -n1 <<<"$info")
 [ "$first" = "plug-in     $work/prefix/lib/vst/PektChorus.so" ] || { echo "FAIL: --info says: $first"; exit 1; }
+
+# An LV2 host finds the installed bundle where LV2_PATH points (where lilv's tools are installed).
+if command -v lv2info >/dev/null; then
+  LV2_PATH="$work/prefix/lib/lv2" lv2info urn:brannel-audio:pektchorus 2>/dev/null |
+    grep -q "Binary: *file://$work/prefix/lib/lv2/PektChorus.lv2/PektChorus.so" ||
+    { echo "FAIL: lv2info does not find the installed bundle"; exit 1; }
+fi
 echo "installed under a prefix and under DESTDIR; the installed tool loads the installed plug-in"

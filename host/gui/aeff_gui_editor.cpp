@@ -55,3 +55,5 @@ void AEffGUIEditor::beginEdit(VstInt32 index) {
 void AEffGUIEditor::endEdit(VstInt32 index) {
     if (effect) getEffectX()->endEdit(index);
 }
+
+int AEffGUIEditor::getEventFileDescriptor() const { return frame ? frame->eventFileDescriptor() : -1; }

@@ -48,6 +48,9 @@ public:
     // The host's window around the frame: nothing to do unless the editor checks its size.
     void parentSized(VstInt32, VstInt32) override {}
 
+    // Where the open window's events arrive (CFrame::eventFileDescriptor); -1 while closed.
+    int getEventFileDescriptor() const;
+
     AudioEffectX* getEffectX() const { return static_cast<AudioEffectX*>(effect); }
     CFrame* getFrame() const { return frame; }
 

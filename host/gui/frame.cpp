@@ -130,3 +130,6 @@ bool CFrame::onKeyDown(VstKeyCode& key) {
         if ((*it)->onKeyDown(key)) return true;
     return false;
 }
+
+void* CFrame::getSystemWindow() const { return window ? window->nativeHandle() : nullptr; }
+int CFrame::eventFileDescriptor() const { return window ? window->eventFileDescriptor() : -1; }

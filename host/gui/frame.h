@@ -76,6 +76,10 @@ public:
     }
     // True when the frame shows itself in a platform window.
     bool hasWindow() const { return window != nullptr; }
+    // That window's handle in the window system (an X window id, an HWND); null without one.
+    void* getSystemWindow() const;
+    // The platform window's event descriptor (PlatformWindow::eventFileDescriptor), or -1.
+    int eventFileDescriptor() const;
 
 private:
     CDrawContext makeContext() { return CDrawContext(pixels.data(), getWidth(), getHeight()); }

@@ -99,6 +99,8 @@ public:
 
     void pumpEvents() override {}
 
+    void* nativeHandle() const override { return window; }
+
     void present(const CRect& area) override {
         if (!window) return;
         if (HDC context = GetDC(window)) {

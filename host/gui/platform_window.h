@@ -18,6 +18,12 @@ public:
     virtual void pumpEvents() = 0;
     // Shows this area of the frame's pixels.
     virtual void present(const CRect& area) = 0;
+    // The window system's own handle of the window (an X window id, an HWND), for a host that
+    // asks which window the editor made.
+    virtual void* nativeHandle() const = 0;
+    // A file descriptor that becomes readable when events wait for the window, for hosts that
+    // watch it and call idle then; -1 where events arrive otherwise (Windows).
+    virtual int eventFileDescriptor() const { return -1; }
 };
 
 // False when no window can be made here (no display, for instance); the editor then does not open.

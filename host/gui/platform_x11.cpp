@@ -111,6 +111,8 @@ public:
         return !trap.failed();
     }
 
+    int eventFileDescriptor() const override { return ConnectionNumber(display); }
+
     void pumpEvents() override {
         ErrorTrap trap(display);
         CRect exposed;
@@ -188,6 +190,8 @@ public:
             frame.onParentSized(parentSize.h, parentSize.v);
         }
     }
+
+    void* nativeHandle() const override { return reinterpret_cast<void*>(static_cast<std::uintptr_t>(window)); }
 
     void present(const CRect& requested) override {
         if (windowGone || !image) return;

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Installs the Debian package on this machine, checks that Ardour lists the plug-in from its
-# default VST path and that the render tool finds it from any folder, then removes the package
-# and checks that none of its files is left. Skipped (exit 77) where Ardour is missing or where
-# PektChorus is already installed, which this check must not disturb. Needs root.
+# default VST path and the LV2 bundle from its default LV2 path, and that the render tool finds
+# the plug-in from any folder, then removes the package and checks that none of its files is left.
+# Skipped (exit 77) where Ardour is missing or where PektChorus is already installed, which this
+# check must not disturb. Needs root.
 # Usage: check_host_install.sh DEB
 set -euo pipefail
 deb=$1
@@ -12,7 +13,8 @@ if ! command -v ardour7-lua >/dev/null || [ ! -x "$scanner" ]; then
   exit 77
 fi
 if dpkg-query -W pektchorus >/dev/null 2>&1 || [ -e /usr/lib/vst/PektChorus.so ] ||
-  [ -e /usr/local/lib/vst/PektChorus.so ]; then
+  [ -e /usr/local/lib/vst/PektChorus.so ] || [ -e /usr/lib/lv2/PektChorus.lv2 ] ||
+  [ -e /usr/local/lib/lv2/PektChorus.lv2 ]; then
   echo "skipped: PektChorus is already installed on this machine (package or cmake --install)"
   exit 77
 fi
@@ -35,7 +37,7 @@ files=$(dpkg -L pektchorus)
 # Ardour runs on a new plug-in writes its cache entry, then Ardour's plug-in manager lists what
 # it finds on its default path.
 mkdir -p "$work/home" "$work/cache" "$work/config" "$work/elsewhere"
-ardour_env=(env -u VST_PATH -u LXVST_PATH HOME="$work/home" XDG_CACHE_HOME="$work/cache"
+ardour_env=(env -u VST_PATH -u LXVST_PATH -u LV2_PATH HOME="$work/home" XDG_CACHE_HOME="$work/cache"
   XDG_CONFIG_HOME="$work/config")
 "${ardour_env[@]}" LD_LIBRARY_PATH=/usr/lib/ardour7 timeout 120 "$scanner" -f \
   /usr/lib/vst/PektChorus.so >"$work/scan.log" 2>&1 || { cat "$work/scan.log"; fail "scanner failed"; }
@@ -45,13 +47,16 @@ AudioEngine:start(false)
 local plugins = ARDOUR.LuaAPI.list_plugins() -- kept in a variable: iterating a temporary crashes
 for p in plugins:iter() do
   if p.type == ARDOUR.PluginType.LXVST then print("LXVST:", p.name, p.creator, p.path) end
+  if p.type == ARDOUR.PluginType.LV2 and p.name == "PektChorus" then print("LV2:", p.name, p.creator, p.unique_id) end
 end
 LUA
 listed=$(cd "$work/elsewhere" && "${ardour_env[@]}" timeout 300 ardour7-lua "$work/list.lua" 2>/dev/null |
-  grep '^LXVST:' || true)
+  grep -E '^(LXVST|LV2):' || true)
 echo "Ardour lists: ${listed:-nothing}"
 grep -qE '^LXVST:\s+PektChorus\s+Brannel Audio\s+/usr/lib/vst/PektChorus\.so$' <<<"$listed" ||
   fail "Ardour does not list /usr/lib/vst/PektChorus.so"
+grep -qE '^LV2:\s+PektChorus\s+Brannel Audio\s+urn:brannel-audio:pektchorus$' <<<"$listed" ||
+  fail "Ardour does not list the LV2 bundle in /usr/lib/lv2"
 
 first=$(cd "$work/elsewhere" && env -u VST_PATH -u LXVST_PATH HOME="$work/home" \
   pektchorus-render --info | head -n1)
@@ -63,9 +68,11 @@ installed=0
 left=""
 while IFS= read -r path; do
   if [ -f "$path" ] || [ -L "$path" ]; then left+="$path"$'\n'; fi
-  case $path in /usr/lib/vst | /usr/share/doc/pektchorus) [ ! -d "$path" ] || left+="$path"$'\n' ;; esac
+  case $path in
+    /usr/lib/vst | /usr/lib/lv2/PektChorus.lv2 | /usr/share/doc/pektchorus) [ ! -d "$path" ] || left+="$path"$'\n' ;;
+  esac
 done <<<"$files"
 [ -z "$left" ] || fail "dpkg -r left behind: $left"
 dpkg-query -W pektchorus >/dev/null 2>&1 && fail "dpkg still knows pektchorus after dpkg -r"
-[ $status -eq 0 ] && echo "installed on this machine, found by Ardour and by the render tool, removed without a trace"
+[ $status -eq 0 ] && echo "installed on this machine, found by Ardour (VST 2 and LV2) and by the render tool, removed without a trace"
 exit $status

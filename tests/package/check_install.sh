@@ -43,6 +43,7 @@ in_root sh -c "cd /tmp && pektchorus-render ${settings[*]} in.wav out.wav"
 cmp "$scratch/reference.wav" "$root/tmp/out.wav" && echo "render inside the old root: same bits" ||
   fail "the released plug-in renders other bits than this machine's build"
 [ -f "$root/usr/share/man/man1/pektchorus-render.1.gz" ] || fail "no manual page installed"
+[ -f "$root/usr/lib/clap/PektChorus.clap" ] || fail "no CLAP plug-in in /usr/lib/clap"
 
 in_root dpkg -r pektchorus >"$scratch/dpkg-remove.log" 2>&1 ||
   { cat "$scratch/dpkg-remove.log"; fail "dpkg -r failed"; }

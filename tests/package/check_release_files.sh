@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Checks the files scripts/package wrote: the checksums, what the Debian package holds and
 # declares (lintian reports no error), and that both archives hold the plug-in they should.
-# Usage: check_release_files.sh DIST VERSION WINDOWS_DLL
+# Usage: check_release_files.sh DIST VERSION WINDOWS_DLL   (the Windows .clap is beside the DLL)
 set -euo pipefail
 dist=$1 version=$2 dll=$3
+windows_clap=$(dirname "$dll")/PektChorus.clap
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 status=0
@@ -22,6 +23,11 @@ same_list "files in dist/" "$(printf '%s\n' "$(basename "$tarball")" "$(basename
 
 echo "== $(basename "$deb")"
 same_list "files in the package" "./usr/bin/pektchorus-render
+./usr/lib/clap/PektChorus.clap
+./usr/lib/lv2/PektChorus.lv2/PektChorus.so
+./usr/lib/lv2/PektChorus.lv2/PektChorus.ttl
+./usr/lib/lv2/PektChorus.lv2/PektChorus_ui.so
+./usr/lib/lv2/PektChorus.lv2/manifest.ttl
 ./usr/lib/vst/PektChorus.so
 ./usr/share/doc/pektchorus/LiberationSans-LICENSE.txt
 ./usr/share/doc/pektchorus/README.md
@@ -45,6 +51,12 @@ lintian --fail-on error --display-info "$deb" || fail "lintian reports errors"
 echo "== $(basename "$tarball")"
 same_list "files in the linux archive" "PektChorus/
 PektChorus/LiberationSans-LICENSE.txt
+PektChorus/PektChorus.clap
+PektChorus/PektChorus.lv2/
+PektChorus/PektChorus.lv2/PektChorus.so
+PektChorus/PektChorus.lv2/PektChorus.ttl
+PektChorus/PektChorus.lv2/PektChorus_ui.so
+PektChorus/PektChorus.lv2/manifest.ttl
 PektChorus/PektChorus.so
 PektChorus/README.md
 PektChorus/copyright" "$(tar -tzf "$tarball" | LC_ALL=C sort)"
@@ -52,16 +64,26 @@ mkdir -p "$work/tar"
 tar -xzf "$tarball" -C "$work/tar"
 cmp "$work/tar/PektChorus/PektChorus.so" "$work/deb/usr/lib/vst/PektChorus.so" ||
   fail "the archive's plug-in is not the package's"
+cmp "$work/tar/PektChorus/PektChorus.clap" "$work/deb/usr/lib/clap/PektChorus.clap" ||
+  fail "the archive's CLAP plug-in is not the package's"
+diff -r "$work/tar/PektChorus/PektChorus.lv2" "$work/deb/usr/lib/lv2/PektChorus.lv2" ||
+  fail "the archive's LV2 bundle is not the package's"
+# The DSP binary of the LV2 bundle draws its editor nowhere: it must not need the X11 library.
+if objdump -p "$work/deb/usr/lib/lv2/PektChorus.lv2/PektChorus.so" | grep -q 'NEEDED.*libX11'; then
+  fail "the LV2 DSP binary needs libX11"
+fi
 cmp "$work/tar/PektChorus/copyright" "$work/deb/usr/share/doc/pektchorus/copyright" ||
   fail "the archive's copyright is not the package's"
 
 echo "== $(basename "$zipfile")"
 same_list "files in the windows archive" "PektChorus/
 PektChorus/LiberationSans-LICENSE.txt
+PektChorus/PektChorus.clap
 PektChorus/PektChorus.dll
 PektChorus/README.md
 PektChorus/copyright" "$(unzip -Z1 "$zipfile" | LC_ALL=C sort)"
 unzip -q "$zipfile" -d "$work/zip"
 cmp "$work/zip/PektChorus/PektChorus.dll" "$dll" || fail "the archive's DLL is not $dll"
+cmp "$work/zip/PektChorus/PektChorus.clap" "$windows_clap" || fail "the archive's .clap is not $windows_clap"
 [ $status -eq 0 ] && echo "release files: ok"
 exit $status

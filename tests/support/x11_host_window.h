@@ -67,17 +67,15 @@ public:
 
     void sendButton(Window child, int type, int x, int y, unsigned int state) const {
         XEvent event{};
-        event.xbutton.type = type;
-        event.xbutton.display = display;
-        event.xbutton.window = child;
-        event.xbutton.root = DefaultRootWindow(display);
-        event.xbutton.x = x;
-        event.xbutton.y = y;
-        event.xbutton.state = state;
+        pointerEvent(event.xbutton, type, child, x, y, state);
         event.xbutton.button = Button1;
-        event.xbutton.same_screen = True;
-        XSendEvent(display, child, True, type == ButtonPress ? ButtonPressMask : ButtonReleaseMask, &event);
-        XSync(display, False);
+        send(child, type == ButtonPress ? ButtonPressMask : ButtonReleaseMask, event);
+    }
+
+    void sendMotion(Window child, int x, int y, unsigned int state) const {
+        XEvent event{};
+        pointerEvent(event.xmotion, MotionNotify, child, x, y, state);
+        send(child, PointerMotionMask, event);
     }
 
     void click(Window child, int x, int y) const {
@@ -99,4 +97,22 @@ public:
 
     Display* display = nullptr;
     Window window = 0;
+
+private:
+    // The fields a button and a motion event share.
+    template <typename PointerEvent>
+    void pointerEvent(PointerEvent& event, int type, Window child, int x, int y, unsigned int state) const {
+        event.type = type;
+        event.display = display;
+        event.window = child;
+        event.root = DefaultRootWindow(display);
+        event.x = x;
+        event.y = y;
+        event.state = state;
+        event.same_screen = True;
+    }
+    void send(Window child, long mask, XEvent& event) const {
+        XSendEvent(display, child, True, mask, &event);
+        XSync(display, False);
+    }
 };

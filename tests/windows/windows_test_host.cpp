@@ -17,6 +17,7 @@
 #include "editor/editor_layout.h"
 #include "host/vst2/aeffect.h"
 #include "tests/support/reference_render.h"
+#include "tests/windows/windows_test_support.h"
 
 namespace {
 
@@ -39,15 +40,6 @@ std::vector<Automation> automation;  // what the instance reported, in order
 VstIntPtr hostCallback(AEffect*, VstInt32 opcode, VstInt32 index, VstIntPtr, void*, float opt) {
     if (opcode == audioMasterAutomate) automation.push_back({index, opt});
     return opcode == audioMasterVersion ? 2400 : 0;
-}
-
-// The DLL is next to this program, whatever the current folder.
-std::string pluginPath() {
-    char path[MAX_PATH] = {};
-    const DWORD length = GetModuleFileNameA(nullptr, path, MAX_PATH);
-    std::string folder(path, length);
-    folder.erase(folder.find_last_of("\\/") + 1);
-    return folder + "PektChorus.dll";
 }
 
 // Names in the export directory of a loaded module.
@@ -117,29 +109,7 @@ void checkEditor(AEffect* effect) {
     }
 }
 
-bool writeFloats(const std::string& path, const std::vector<float>& samples) {
-    std::FILE* file = std::fopen(path.c_str(), "wb");
-    if (!file) return false;
-    const bool ok = std::fwrite(samples.data(), sizeof(float), samples.size(), file) == samples.size();
-    return std::fclose(file) == 0 && ok;
-}
-
 // --- the editor in a real window ---------------------------------------------------------------
-
-HWND makeHostWindow(int width, int height) {
-    WNDCLASSEXA windowClass{};
-    windowClass.cbSize = sizeof windowClass;
-    windowClass.lpfnWndProc = DefWindowProcA;
-    windowClass.hInstance = GetModuleHandleA(nullptr);
-    windowClass.hbrBackground = static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH));
-    windowClass.lpszClassName = "PektChorusTestHost";
-    RegisterClassExA(&windowClass);
-    RECT frame{0, 0, width, height};
-    AdjustWindowRect(&frame, WS_OVERLAPPEDWINDOW, FALSE);
-    return CreateWindowExA(0, "PektChorusTestHost", "PektChorus", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0,
-                           frame.right - frame.left, frame.bottom - frame.top, nullptr, nullptr,
-                           GetModuleHandleA(nullptr), nullptr);
-}
 
 // The host's message loop and its idle timer, until the condition holds or time is up.
 bool idleUntil(AEffect* effect, const std::function<bool()>& done, int milliseconds = 5000) {
@@ -246,9 +216,9 @@ int main(int argc, char** argv) {
                              "       pektchorus-windows-host --editor [--hold SECONDS] [--scale S]\n");
         return 2;
     }
-    HMODULE module = LoadLibraryA(pluginPath().c_str());
+    HMODULE module = LoadLibraryA(besideThisProgram("PektChorus.dll").c_str());
     if (!module) {
-        std::fprintf(stderr, "FAILED: LoadLibrary %s: error %lu\n", pluginPath().c_str(), GetLastError());
+        std::fprintf(stderr, "FAILED: LoadLibrary %s: error %lu\n", besideThisProgram("PektChorus.dll").c_str(), GetLastError());
         return 1;
     }
     auto entry = reinterpret_cast<AEffect* (*)(audioMasterCallback)>(

@@ -1,0 +1,112 @@
+// The state a CLAP host saves and loads through PektChorus.clap: round trips, streams that must
+// be refused without a trace, and a load while the audio runs, which takes effect at once.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "dsp/parameter_table.h"
+#include "tests/support/clap_fixture.h"
+
+namespace {
+
+// A state with program 5 and values unlike the defaults, as the format writes it.
+std::vector<std::uint8_t> programFiveState() {
+    std::vector<std::uint8_t> bytes = {'P', 'k', 'C', 'h', 1, 0, 0, 0, 5, 0, 0, 0};
+    const float values[kNumParameters] = {0.6f, 0.8f, 0.2f, 0.4f, 0.65f, 0.7f, 1.0f, 0.0f, 1.0f};
+    for (float value : values) {
+        std::uint8_t b[4];
+        std::memcpy(b, &value, 4);
+        bytes.insert(bytes.end(), b, b + 4);
+    }
+    return bytes;
+}
+
+std::vector<double> allValues(const ClapInstance& instance) {
+    std::vector<double> values;
+    for (const ParameterInfo& row : kParameterTable) values.push_back(instance.value(row.name));
+    return values;
+}
+
+}  // namespace
+
+TEST(ClapState, RoundTripsInAnyPieces) {
+    const std::vector<std::uint8_t> state = programFiveState();
+    for (std::size_t piece : {1, 5, 48, 4096}) {
+        ClapPlugin p;
+        ASSERT_TRUE(p.instance.load(state, piece)) << piece;
+        EXPECT_EQ(p.instance.save(), state) << piece;
+        EXPECT_EQ(p.instance.value("Delay"), static_cast<double>(0.2f));
+        EXPECT_EQ(p.instance.value("Bypass"), 1.0);
+        EXPECT_EQ(p.instance.value("Voices"), 0.0);
+        EXPECT_EQ(p.host.count("rescan 1"), 1u);  // the host reads the values again
+    }
+    // A saved instance's state brings a new one to the same values.
+    ClapPlugin first;
+    ClapEventList events;
+    events.value(0, first.instance.paramId("Spread"), 0.123);
+    events.value(0, first.instance.paramId("StereoVoices"), 1.0);
+    first.instance.flush(&events, nullptr);
+    ClapPlugin second;
+    ASSERT_TRUE(second.instance.load(first.instance.save()));
+    EXPECT_EQ(allValues(second.instance), allValues(first.instance));
+}
+
+TEST(ClapState, MalformedStreamsFailAndChangeNothing) {
+    const std::vector<std::uint8_t> good = programFiveState();
+    struct Case {
+        std::string what;
+        std::vector<std::uint8_t> bytes;
+        long failAt = -1;
+    };
+    std::vector<Case> cases;
+    for (std::size_t size = 0; size < good.size(); size += 7)
+        cases.push_back({"cut to " + std::to_string(size), {good.begin(), good.begin() + static_cast<long>(size)}});
+    cases.push_back({"cut by one byte", {good.begin(), good.end() - 1}});
+    std::vector<std::uint8_t> longer = good;
+    longer.push_back(0);
+    cases.push_back({"one byte more", longer});
+    std::vector<std::uint8_t> version = good;
+    version[4] = 2;
+    cases.push_back({"a later version", version});
+    std::vector<std::uint8_t> program = good;
+    program[8] = 16;
+    cases.push_back({"program 16", program});
+    std::vector<std::uint8_t> value = good;
+    value[12 + 4 * kRate2 + 3] = 0x7f;  // a huge value
+    cases.push_back({"value out of range", value});
+    cases.push_back({"stream error half way", good, 24});
+
+    for (const Case& c : cases) {
+        ClapPlugin p;
+        ClapEventList events;
+        events.value(0, p.instance.paramId("Mix"), 0.9);
+        p.instance.flush(&events, nullptr);
+        const std::vector<double> before = allValues(p.instance);
+        const std::vector<std::uint8_t> saved = p.instance.save();
+        p.host.clearCalls();
+        EXPECT_FALSE(p.instance.load(c.bytes, 16, c.failAt)) << c.what;
+        EXPECT_EQ(allValues(p.instance), before) << c.what;
+        EXPECT_EQ(p.instance.save(), saved) << c.what;
+        EXPECT_TRUE(p.host.calls().empty()) << c.what;
+    }
+}
+
+// Loaded while active, the state takes effect at once: a host that loads a session with its
+// transport stopped may call no process for a long time, and its editor and parameter list must
+// show the loaded values meanwhile. The next blocks run with them.
+TEST(ClapState, LoadWhileActiveTakesEffectAtOnce) {
+    ClapPlugin p;
+    ASSERT_TRUE(p.instance.activate(48000.0));
+    float left[64] = {}, right[64] = {};
+    float* channels[2] = {left, right};
+    p.instance.process(channels, channels, 64);
+    const std::vector<std::uint8_t> state = programFiveState();
+    ASSERT_TRUE(p.instance.load(state));
+    EXPECT_EQ(p.instance.value("Mix"), static_cast<double>(0.6f));
+    EXPECT_EQ(p.host.count("rescan 1"), 1u);
+    EXPECT_EQ(p.instance.save(), state);
+    EXPECT_EQ(p.instance.process(channels, channels, 64), clap::kProcessContinue);
+    EXPECT_EQ(p.instance.save(), state);
+}
