@@ -60,7 +60,7 @@ public:
         attachEffectHost(effect.getAeffect(), this);
         editor = new (std::nothrow) ChorusEditor(&effect);  // registers itself with the effect
         if (!editor || !editor->hasPanel()) return false;
-        editor->setKnobMode(2);  // as the chorus sets it: knobs follow linear drags
+        editor->setKnobMode(kLinearMode);  // as the chorus sets it: knobs follow linear drags
         const float scale = scaleFromOptions(
             static_cast<const LV2_Options_Option*>(findFeature(features, LV2_OPTIONS__options)),
             static_cast<const LV2_URID_Map*>(findFeature(features, LV2_URID__map)));
