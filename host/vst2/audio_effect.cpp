@@ -60,7 +60,7 @@ float getParameterClass(AEffect* e, VstInt32 index) {
 }  // namespace
 
 AudioEffect::AudioEffect(audioMasterCallback master, VstInt32 programs, VstInt32 params)
-    : audioMaster(master), numPrograms(programs), numParams(params) {
+    : audioMaster(master), numPrograms(programs) {
     cEffect.magic = kEffectMagic;
     cEffect.dispatcher = dispatchEffectClass;
     cEffect.process = processClass;
@@ -101,12 +101,6 @@ float AudioEffect::updateSampleRate() {
     const VstIntPtr answer = callHost(audioMasterGetSampleRate);
     if (answer > 0) sampleRate = static_cast<float>(answer);
     return sampleRate;
-}
-
-VstInt32 AudioEffect::updateBlockSize() {
-    const VstIntPtr answer = callHost(audioMasterGetBlockSize);
-    if (answer > 0 && answer <= 0x7fffffff) blockSize = static_cast<VstInt32>(answer);
-    return blockSize;
 }
 
 VstIntPtr AudioEffect::dispatcher(VstInt32 opcode, VstInt32 index, VstIntPtr value, void* ptr,
