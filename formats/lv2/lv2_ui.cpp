@@ -99,6 +99,9 @@ public:
     void beginEdit(std::int32_t index) override { grab(index, true); }
     void endEdit(std::int32_t index) override { grab(index, false); }
     bool sizeWindow(std::int32_t width, std::int32_t height) override {
+        // The X11 embedding of GTK hosts lays the window out from its hints, in GTK's units as
+        // ui:resize is; see ChorusEditor::getRect.
+        if (CFrame* frame = editor ? editor->getFrame() : nullptr) frame->hintHostSize(width, height);
         return resize && resize->ui_resize(resize->handle, width, height) == 0;
     }
 

@@ -133,3 +133,7 @@ bool CFrame::onKeyDown(VstKeyCode& key) {
 
 void* CFrame::getSystemWindow() const { return window ? window->nativeHandle() : nullptr; }
 int CFrame::eventFileDescriptor() const { return window ? window->eventFileDescriptor() : -1; }
+
+void CFrame::hintHostSize(std::int32_t width, std::int32_t height) {
+    if (window) window->hintHostSize(width, height);
+}

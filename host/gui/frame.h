@@ -80,6 +80,8 @@ public:
     void* getSystemWindow() const;
     // The platform window's event descriptor (PlatformWindow::eventFileDescriptor), or -1.
     int eventFileDescriptor() const;
+    // PlatformWindow::hintHostSize, for a window that has a platform window.
+    void hintHostSize(std::int32_t width, std::int32_t height);
 
 private:
     CDrawContext makeContext() { return CDrawContext(pixels.data(), getWidth(), getHeight()); }

@@ -171,6 +171,14 @@ public:
                     if (event.xconfigure.window == parent) {
                         parentSize = {event.xconfigure.width, event.xconfigure.height};
                         parentSizeNews = true;
+                    } else if (event.xconfigure.window == window &&
+                               (event.xconfigure.width != frame.getWidth() ||
+                                event.xconfigure.height != frame.getHeight())) {
+                        // A host that sizes our window to its layout, in units of its own (the
+                        // X11 embedding of GTK hosts), would crop or stretch the picture: the
+                        // window keeps the frame's size; the host's area is negotiated apart.
+                        XResizeWindow(display, window, frame.getWidth(), frame.getHeight());
+                        XFlush(display);
                     }
                     break;
                 case DestroyNotify:
@@ -189,6 +197,17 @@ public:
             parentSizeNews = false;
             frame.onParentSized(parentSize.h, parentSize.v);
         }
+    }
+
+    void hintHostSize(std::int32_t width, std::int32_t height) override {
+        if (windowGone || width <= 0 || height <= 0) return;
+        ErrorTrap trap(display);
+        XSizeHints hints{};
+        hints.flags = PBaseSize;
+        hints.base_width = width;
+        hints.base_height = height;
+        XSetWMNormalHints(display, window, &hints);
+        XFlush(display);
     }
 
     void* nativeHandle() const override { return reinterpret_cast<void*>(static_cast<std::uintptr_t>(window)); }
