@@ -6,9 +6,6 @@
 // cannot see: the area it gives is checked and a new size asked for once.
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
@@ -23,8 +20,7 @@
 #include "tests/support/private_x_server.h"
 
 // Last: Xlib's macros (None, Bool, Status) collide with names in the headers above.
-#include <X11/Xatom.h>
-
+#include "tests/support/desktop_under_test.h"
 #include "tests/support/x11_host_window.h"
 
 namespace {
@@ -151,82 +147,13 @@ Outcome runHost(const Desktop& desktop) {
     return out;
 }
 
-// A settings manager as a desktop runs one: owns the screen's XSETTINGS selection and publishes
-// the window scaling factor on its window.
-class SettingsManager {
-public:
-    SettingsManager(Display* d, int windowScalingFactor) : display(d) {
-        const std::string name = "Gdk/WindowScalingFactor";
-        std::vector<unsigned char> bytes{0, 0, 0, 0};  // least significant byte first
-        const auto card32 = [&bytes](std::uint32_t v) {
-            for (int i = 0; i < 4; ++i) bytes.push_back(static_cast<unsigned char>(v >> (8 * i)));
-        };
-        card32(1);  // serial
-        card32(1);  // one setting
-        bytes.insert(bytes.end(), {0, 0, static_cast<unsigned char>(name.size()), 0});  // integer
-        bytes.insert(bytes.end(), name.begin(), name.end());
-        while (bytes.size() % 4) bytes.push_back(0);
-        card32(0);  // changed at serial 0
-        card32(static_cast<std::uint32_t>(windowScalingFactor));
-
-        window = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 1, 1, 0, 0, 0);
-        const Atom property = XInternAtom(display, "_XSETTINGS_SETTINGS", False);
-        XChangeProperty(display, window, property, property, 8, PropModeReplace, bytes.data(),
-                        static_cast<int>(bytes.size()));
-        XSetSelectionOwner(display, XInternAtom(display, "_XSETTINGS_S0", False), window, CurrentTime);
-        XSync(display, False);
-    }
-    ~SettingsManager() {
-        XDestroyWindow(display, window);  // gives up the selection
-        XSync(display, False);
-    }
-    SettingsManager(const SettingsManager&) = delete;
-    SettingsManager& operator=(const SettingsManager&) = delete;
-
-private:
-    Display* display;
-    Window window;
-};
-
 // Runs the host in a child process with the desktop's settings in place; its outcome, or one
 // with `step` -1 when no child reported.
 Outcome runHostUnder(const std::string& server, const Desktop& desktop) {
-    Display* display = XOpenDisplay(server.c_str());
-    Outcome out;
-    out.step = -1;
-    if (!display) return out;
-    const std::string resources = desktop.xftDpi ? "Xft.dpi:\t" + std::to_string(desktop.xftDpi) + "\n" : "";
-    XChangeProperty(display, DefaultRootWindow(display), XA_RESOURCE_MANAGER, XA_STRING, 8, PropModeReplace,
-                    reinterpret_cast<const unsigned char*>(resources.data()), static_cast<int>(resources.size()));
-    std::unique_ptr<SettingsManager> manager;
-    if (desktop.windowScalingFactor) manager = std::make_unique<SettingsManager>(display, desktop.windowScalingFactor);
-    XSync(display, False);
-
-    int pipeEnds[2];
-    if (pipe(pipeEnds) == 0) {
-        const pid_t child = fork();
-        if (child == 0) {
-            close(pipeEnds[0]);
-            setenv("DISPLAY", server.c_str(), 1);
-            setenv("GDK_BACKEND", "x11", 1);
-            unsetenv("GDK_SCALE");
-            unsetenv("PEKTCHORUS_UI_SCALE");
-            if (desktop.gdkScale) setenv("GDK_SCALE", desktop.gdkScale, 1);
-            if (desktop.userScale) setenv("PEKTCHORUS_UI_SCALE", desktop.userScale, 1);
-            const Outcome result = runHost(desktop);
-            const ssize_t written = write(pipeEnds[1], &result, sizeof result);
-            _exit(written == sizeof result ? 0 : 1);
-        }
-        close(pipeEnds[1]);
-        Outcome got;
-        if (child > 0 && read(pipeEnds[0], &got, sizeof got) == sizeof got) out = got;
-        close(pipeEnds[0]);
-        if (child > 0) waitpid(child, nullptr, 0);
-    }
-    manager.reset();
-    XDeleteProperty(display, DefaultRootWindow(display), XA_RESOURCE_MANAGER);
-    XCloseDisplay(display);
-    return out;
+    Outcome failed;
+    failed.step = -1;
+    return runUnderDesktop(server, {desktop.gdkScale, desktop.windowScalingFactor, desktop.xftDpi, desktop.userScale},
+                           [&desktop] { return runHost(desktop); }, failed);
 }
 
 TEST(EditorHostUnits, FillsTheAreaEachHostMakesAtTheDesktopsScale) {
