@@ -96,7 +96,7 @@ void stream(benchmark::State& state, EnginePath path, bool stereo, bool fourVoic
 }  // namespace
 
 int main(int argc, char** argv) {
-    for (EnginePath path : {EnginePath::Scalar, EnginePath::Sse2, EnginePath::Avx2,
+    for (EnginePath path : {EnginePath::PerSample, EnginePath::Sse2, EnginePath::Avx2,
                             EnginePath::Avx512}) {
         if (!enginePathAvailable(path)) continue;
         for (bool stereo : {true, false}) {

@@ -6,11 +6,7 @@
 
 #include "dsp/engine_io.h"
 #include "dsp/parameter_table.h"
-
-// Farthest ring cell a voice tap reaches beyond the read position: one past it, plus a
-// modulation offset of at most Depth's unit in samples, plus the interpolator's two cells ahead.
-constexpr std::int32_t kTapReach =
-    1 + static_cast<std::int32_t>(parameterInfo(kDepth).unit.factor) + 2;
+#include "dsp/voice_arithmetic.h"
 
 // What one block carries from sample to sample.
 struct BlockRun {
@@ -43,8 +39,9 @@ static_assert(parameterInfo(kRate1).unit.factor == parameterInfo(kRate2).unit.fa
 // reaches the whole of Depth's scale, in samples.
 constexpr double kDepthScalePerDepth = parameterInfo(kDepth).unit.factor / 2.0;
 
-// The ramps and the oscillators of one sample, in their order.
-inline void advanceRampsBeforeWrite(BlockRun& run, std::int32_t ringLength) {
+// The ramps and the oscillators of one frame, in their order. The second oscillator runs with four
+// voices only. Static, as the arithmetic it uses is.
+static inline void advanceControls(BlockRun& run, std::int32_t ringLength, bool fourVoices) {
     if (run.mixRamps) run.mix += run.mixStep;
     if (run.rate1Ramps) {
         run.rate1 += run.rate1Step;
@@ -54,24 +51,14 @@ inline void advanceRampsBeforeWrite(BlockRun& run, std::int32_t ringLength) {
         run.depth += run.depthStep;
         run.depthScale = run.depth * kDepthScalePerDepth;
     }
-}
-
-inline void advanceOscillator(double& phase, double increment) {
-    phase += increment;
-    if (phase >= 1.0) phase -= 2.0;
-}
-
-inline double oscillatorShape(double phase) {
-    const double t = phase * phase - 1.0;
-    return 2.0 * (t * t);
-}
-
-inline void advanceOscillator2(BlockRun& run, std::int32_t ringLength) {
-    if (run.rate2Ramps) {
-        run.rate2 += run.rate2Step;
-        run.inc2 = oscillatorIncrement(run.rate2, ringLength);
+    run.phase1 = advancedPhase(run.phase1, run.inc1);
+    if (fourVoices) {
+        if (run.rate2Ramps) {
+            run.rate2 += run.rate2Step;
+            run.inc2 = oscillatorIncrement(run.rate2, ringLength);
+        }
+        run.phase2 = advancedPhase(run.phase2, run.inc2);
     }
-    advanceOscillator(run.phase2, run.inc2);
 }
 
 // Stores one frame at the write position; during a crossfade the old stream fades out along the

@@ -3,6 +3,7 @@
 // namespace after PEKT_OP is defined, so each file compiles its own copy for its own
 // instruction set and none can stand in for another's.
 struct FourWholeLanes {
+    using Whole = __m128i;
     PEKT_OP __m128i subWhole(__m128i a, __m128i b) { return _mm_sub_epi32(a, b); }
     PEKT_OP void storeCells(std::int32_t* cells, __m128i offset, std::int32_t first) {
         const __m128i lanes = _mm_add_epi32(_mm_set1_epi32(first), _mm_set_epi32(3, 2, 1, 0));

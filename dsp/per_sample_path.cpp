@@ -1,20 +1,19 @@
 #include "dsp/per_sample_path.h"
 
 #include "dsp/quintic_interpolation.h"
-#include "dsp/quintic_pair.h"
+#include "dsp/voice_arithmetic.h"
 
 namespace {
 
-// Where the two voices on one oscillator read: one at g x depthScale beyond base, the other at
-// (2 - g) x depthScale, so their offsets always add up to 2 x depthScale.
+// Where the two voices on one oscillator read.
 struct VoiceTaps {
     TapIndices near;
     TapIndices far;
 };
 
 inline VoiceTaps voiceTaps(std::int32_t length, double base, double g, double depthScale) {
-    return {splitTapPosition(length, base + g * depthScale),
-            splitTapPosition(length, base + (2.0 - g) * depthScale)};
+    return {splitTapPosition(length, nearVoicePosition(base, g, depthScale)),
+            splitTapPosition(length, farVoicePosition(base, g, depthScale))};
 }
 
 // One sample at a time: the reference order, and the path for pieces where a later write of the
@@ -27,22 +26,14 @@ void renderPerSampleFor(BlockRun& blockRun, DelayRingView& ringView, FadeTableVi
     // Local copies stay in registers; the ring's float stores cannot disturb them.
     BlockRun run = blockRun;
     DelayRingView ring = ringView;
-    const double s = run.spread;
-    const double oneMinusS = 1.0 - s;
-    const double halfS = s / 2.0;
-    const double oneMinusHalfS = 1.0 - halfS;
-    const double monoOuter = 0.5 + s / 2.0;
-    const double monoInner = 0.5 - s / 2.0;
-    const double monoOuterHalf = 0.5 + s / 4.0;
-    const double monoInnerHalf = 0.5 - s / 4.0;
+    const SpreadWeights w = spreadWeights(run.spread, Stereo);
     const std::int32_t length = ring.length;
 
     for (std::int32_t i = begin; i < end; ++i) {
-        advanceRampsBeforeWrite(run, length);
+        advanceControls(run, length, FourVoices);
         const float inL = inputs[0][i];
         const float inR = Stereo ? inputs[1][i] : 0.0f;
         writeFrame(run, ring, fade, i, inL, inR);
-        advanceOscillator(run.phase1, run.inc1);
         const double base = ring.readPosition + 1;
         const auto [a, b] = voiceTaps(length, base, oscillatorShape(run.phase1), run.depthScale);
         // The sums take the voices in the order A, C, D, B.
@@ -50,38 +41,28 @@ void renderPerSampleFor(BlockRun& blockRun, DelayRingView& ringView, FadeTableVi
         double right;
         if constexpr (Stereo) {
             const auto [aL, aR] = readTapPair(a, ring.left, a, ring.right);
-            left = aL + s * aR;
-            right = oneMinusS * aR;
+            startSums<true, true>(aL, aR, w.a, left, right);
             if constexpr (FourVoices) {
-                advanceOscillator2(run, length);
                 const auto [c, d] =
                     voiceTaps(length, base, oscillatorShape(run.phase2), run.depthScale);
                 const auto [cL, cR] = readTapPair(c, ring.left, c, ring.right);
-                left += cL + halfS * cR;
-                right += oneMinusHalfS * cR;
+                addToSums<true, true>(cL, cR, w.c, left, right);
                 const auto [dL, dR] = readTapPair(d, ring.left, d, ring.right);
-                left += oneMinusHalfS * dL;
-                right += dR + halfS * dL;
+                addToSums<true, false>(dL, dR, w.d, left, right);
             }
             const auto [bL, bR] = readTapPair(b, ring.left, b, ring.right);
-            left += oneMinusS * bL;
-            right += bR + s * bL;
+            addToSums<true, false>(bL, bR, w.b, left, right);
         } else {
             const auto [av, bv] = readTapPair(a, ring.left, b, ring.left);
-            left = monoInner * av;
-            right = monoOuter * av;
+            startSums<false, true>(av, 0.0, w.a, left, right);
             if constexpr (FourVoices) {
-                advanceOscillator2(run, length);
                 const auto [c, d] =
                     voiceTaps(length, base, oscillatorShape(run.phase2), run.depthScale);
                 const auto [cv, dv] = readTapPair(c, ring.left, d, ring.left);
-                left += monoInnerHalf * cv;
-                right += monoOuterHalf * cv;
-                left += monoOuterHalf * dv;
-                right += monoInnerHalf * dv;
+                addToSums<false, true>(cv, 0.0, w.c, left, right);
+                addToSums<false, false>(dv, 0.0, w.d, left, right);
             }
-            left += monoOuter * bv;
-            right += monoInner * bv;
+            addToSums<false, false>(bv, 0.0, w.b, left, right);
         }
         if (sums) {
             sums->left[i] = left;

@@ -1,6 +1,7 @@
 #include "dsp/staged_path.h"
 
 #include "dsp/per_sample_path.h"
+#include "dsp/tap_reach.h"
 
 namespace {
 
@@ -56,48 +57,13 @@ void stagePiece(BlockRun& blockRun, DelayRingView& ringView, FadeTableView fade,
         ringView = ring;
         return;
     }
-    double p1 = run.phase1;
-    double p2 = run.phase2;
-    double m = run.mix;
-    double depth = run.depth;
-    double scale = run.depthScale;
-    double rate1 = run.rate1;
-    double rate2 = run.rate2;
-    double inc1 = run.inc1;
-    double inc2 = run.inc2;
     for (std::int32_t j = 0; j < frames; ++j) {
-        if (run.mixRamps) m += run.mixStep;
-        if (run.rate1Ramps) {
-            rate1 += run.rate1Step;
-            inc1 = oscillatorIncrement(rate1, length);
-        }
-        if (run.depthRamps) {
-            depth += run.depthStep;
-            scale = depth * kDepthScalePerDepth;
-        }
-        advanceOscillator(p1, inc1);
-        if (run.fourVoices) {
-            if (run.rate2Ramps) {
-                rate2 += run.rate2Step;
-                inc2 = oscillatorIncrement(rate2, length);
-            }
-            advanceOscillator(p2, inc2);
-        }
-        mix[j] = m;
-        depthScale[j] = scale;
-        phase1[j] = p1;
-        phase2[j] = p2;
+        advanceControls(run, length, run.fourVoices);
+        mix[j] = run.mix;
+        depthScale[j] = run.depthScale;
+        phase1[j] = run.phase1;
+        phase2[j] = run.phase2;
     }
-    run.mix = m;
-    run.depth = depth;
-    run.depthScale = scale;
-    run.rate1 = rate1;
-    run.rate2 = rate2;
-    run.inc1 = inc1;
-    run.inc2 = inc2;
-    run.phase1 = p1;
-    run.phase2 = p2;
-
     blockRun = run;
     ringView = ring;
 }
@@ -134,28 +100,29 @@ void renderStaged(BlockRun& run, DelayRingView& ring, FadeTableView fade,
         stagePiece(run, ring, fade, inputs, begin, end, steady, mix, depthScale, phase1, phase2);
         double phases[2] = {run.phase1, run.phase2};
 
-        KernelPiece piece{};
-        piece.ringLeft = ring.left;
-        piece.ringRight = run.stereo ? ring.right : nullptr;
-        piece.ringLength = length;
-        piece.readStart = readStart;
-        piece.frames = frames;
-        piece.mix = mix;
-        piece.depthScale = depthScale;
-        piece.phase1 = phase1;
-        piece.phase2 = phase2;
-        piece.spread = run.spread;
-        piece.fourVoices = run.fourVoices;
-        piece.steady = steady;
-        piece.steadyMix = run.mix;
-        piece.steadyDepthScale = run.depthScale;
-        piece.inc1 = run.inc1;
-        piece.inc2 = run.inc2;
-        piece.phases = phases;
-        piece.outLeft = outputs[0] + begin;
-        piece.outRight = outputs[1] + begin;
-        piece.sumLeft = sums ? sums->left + begin : nullptr;
-        piece.sumRight = sums ? sums->right + begin : nullptr;
+        const KernelPiece piece{
+            .ringLeft = ring.left,
+            .ringRight = run.stereo ? ring.right : nullptr,
+            .ringLength = length,
+            .readStart = readStart,
+            .frames = frames,
+            .mix = mix,
+            .depthScale = depthScale,
+            .phase1 = phase1,
+            .phase2 = phase2,
+            .steady = steady,
+            .steadyMix = run.mix,
+            .steadyDepthScale = run.depthScale,
+            .inc1 = run.inc1,
+            .inc2 = run.inc2,
+            .phases = phases,
+            .spread = run.spread,
+            .fourVoices = run.fourVoices,
+            .outLeft = outputs[0] + begin,
+            .outRight = outputs[1] + begin,
+            .sumLeft = sums ? sums->left + begin : nullptr,
+            .sumRight = sums ? sums->right + begin : nullptr,
+        };
         kernel(piece);
         if (steady) {
             run.phase1 = phases[0];

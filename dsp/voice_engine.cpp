@@ -123,7 +123,7 @@ void chooseEnginePath(EnginePath path) {
 
 const char* enginePathName(EnginePath path) {
     switch (path) {
-        case EnginePath::Scalar: return "scalar";
+        case EnginePath::PerSample: return "per_sample";
         case EnginePath::Sse2: return "sse2";
         case EnginePath::Avx2: return "avx2";
         case EnginePath::Avx512: return "avx512";
@@ -139,7 +139,7 @@ void renderVoicesOn(EnginePath path, bool stereoInput, VoiceEngineState& state,
     if (sampleFrames > 0) {
         if (!enginePathAvailable(path)) path = EnginePath::Sse2;
         switch (path) {
-            case EnginePath::Scalar:
+            case EnginePath::PerSample:
                 renderPerSample(run, ring, fade, inputs, outputs, 0, sampleFrames, sums);
                 break;
             case EnginePath::Sse2:

@@ -8,10 +8,10 @@
 #include "dsp/voice_engine_state.h"
 
 enum class EnginePath {
-    Scalar,  // one sample at a time, in the order of the per-sample algorithm
-    Sse2,    // staged blocks, two frames per vector (any x86-64)
-    Avx2,    // staged blocks, four frames per vector
-    Avx512,  // staged blocks, eight frames per vector
+    PerSample,  // one sample at a time in the algorithm's order, two reads per SSE2 vector
+    Sse2,       // staged blocks, four frames per pair of SSE2 registers (any x86-64)
+    Avx2,       // staged blocks, four frames per vector
+    Avx512,     // staged blocks, eight frames per vector
 };
 
 // The fastest path this processor runs, unless a benchmark has chosen one.

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "dsp/tap_reach.h"
+#include "dsp/voice_arithmetic.h"
 #include "dsp/voice_kernel.h"
 
 #define PEKT_OP __attribute__((always_inline)) static
@@ -14,19 +16,13 @@ namespace {
 
 #include "dsp/kernel_whole_lanes_sse2.h"
 
-struct Avx2Ops : FourWholeLanes {
+struct VectorLanes : FourWholeLanes {
+    using Vec = double __attribute__((vector_size(32)));  // __m256d without its may_alias
+    static constexpr int kLanes = 4;
+    static constexpr int kRegisters = 1;  // registers per vector
+    static constexpr bool kSplitRuns = false;
     PEKT_OP __m256d set(double v) { return _mm256_set1_pd(v); }
-    PEKT_OP __m256d hidden(__m256d v) {
-        asm("" : "+x"(v));
-        return v;
-    }
-    PEKT_OP void pin(__m256d& v) { asm volatile("" : "+x"(v)); }
-    PEKT_OP __m256d load(const double* p) { return _mm256_loadu_pd(p); }
     PEKT_OP __m256d loadFloats(const float* p) { return _mm256_cvtps_pd(_mm_loadu_ps(p)); }
-    PEKT_OP void store(double* p, __m256d v) { _mm256_storeu_pd(p, v); }
-    PEKT_OP __m256d add(__m256d a, __m256d b) { return _mm256_add_pd(a, b); }
-    PEKT_OP __m256d sub(__m256d a, __m256d b) { return _mm256_sub_pd(a, b); }
-    PEKT_OP __m256d mul(__m256d a, __m256d b) { return _mm256_mul_pd(a, b); }
     PEKT_OP __m256d truncate(__m256d v) {
         return _mm256_round_pd(v, _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC);
     }
@@ -37,18 +33,8 @@ struct Avx2Ops : FourWholeLanes {
     PEKT_OP __m128i wholeNumbers(__m256d v) { return _mm256_cvttpd_epi32(v); }
     PEKT_OP void addToFloats(float* out, __m256d v) {
         const __m256d held = _mm256_cvtps_pd(_mm_loadu_ps(out));
-        _mm_storeu_ps(out, _mm256_cvtpd_ps(_mm256_add_pd(held, v)));
+        _mm_storeu_ps(out, _mm256_cvtpd_ps(held + v));
     }
-};
-
-struct VectorLanes {
-    using Vec = __m256d;
-    using Whole = __m128i;
-    using Ops = Avx2Ops;
-    static constexpr int kLanes = 4;
-    static constexpr int kAllLanes = 15;
-    static constexpr int kRegisters = 1;  // registers per vector
-    static constexpr bool kSplitRuns = false;
 };
 
 #include "dsp/voice_kernel_body.h"

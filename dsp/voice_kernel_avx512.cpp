@@ -7,25 +7,22 @@
 #include <cstdint>
 #include <cstring>
 
+#include "dsp/tap_reach.h"
+#include "dsp/voice_arithmetic.h"
 #include "dsp/voice_kernel.h"
 
 #define PEKT_OP __attribute__((always_inline)) static
 
 namespace {
 
-struct Avx512Ops {
+struct VectorLanes {
+    using Vec = double __attribute__((vector_size(64)));  // __m512d without its may_alias
+    using Whole = __m256i;
+    static constexpr int kLanes = 8;
+    static constexpr int kRegisters = 1;  // registers per vector
+    static constexpr bool kSplitRuns = true;
     PEKT_OP __m512d set(double v) { return _mm512_set1_pd(v); }
-    PEKT_OP __m512d hidden(__m512d v) {
-        asm("" : "+v"(v));
-        return v;
-    }
-    PEKT_OP void pin(__m512d& v) { asm volatile("" : "+v"(v)); }
-    PEKT_OP __m512d load(const double* p) { return _mm512_loadu_pd(p); }
     PEKT_OP __m512d loadFloats(const float* p) { return _mm512_cvtps_pd(_mm256_loadu_ps(p)); }
-    PEKT_OP void store(double* p, __m512d v) { _mm512_storeu_pd(p, v); }
-    PEKT_OP __m512d add(__m512d a, __m512d b) { return _mm512_add_pd(a, b); }
-    PEKT_OP __m512d sub(__m512d a, __m512d b) { return _mm512_sub_pd(a, b); }
-    PEKT_OP __m512d mul(__m512d a, __m512d b) { return _mm512_mul_pd(a, b); }
     PEKT_OP __m512d truncate(__m512d v) {
         return _mm512_roundscale_pd(v, _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC);
     }
@@ -72,16 +69,6 @@ struct Avx512Ops {
         const __m512d held = _mm512_cvtps_pd(_mm256_loadu_ps(out));
         _mm256_storeu_ps(out, _mm512_cvtpd_ps(_mm512_add_pd(held, v)));
     }
-};
-
-struct VectorLanes {
-    using Vec = __m512d;
-    using Whole = __m256i;
-    using Ops = Avx512Ops;
-    static constexpr int kLanes = 8;
-    static constexpr int kAllLanes = 255;
-    static constexpr int kRegisters = 1;  // registers per vector
-    static constexpr bool kSplitRuns = true;
 };
 
 #include "dsp/voice_kernel_body.h"

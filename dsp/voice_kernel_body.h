@@ -1,7 +1,9 @@
 // Body of the staged read-and-mix kernel, included once per instruction set inside that file's
-// anonymous namespace. The including file defines VectorLanes (frames side by side in lanes, with
-// its operations VectorLanes::Ops) and the macro PEKT_OP; ScalarLane, one frame at a time for the
-// frames left over, is defined here. Functions written for either take them as `Lanes`.
+// anonymous namespace. The including file defines the macro PEKT_OP and VectorLanes: Vec, several
+// frames side by side with +, - and * like a double; Whole, their cell numbers as 32-bit whole
+// numbers; and the operations that differ between instruction sets (broadcast, conversions,
+// truncation, gather, lane compares). ScalarLane, one frame at a time for the frames left over,
+// is defined here. Functions written for either take them as `Lanes`.
 //
 // The flow of one piece:
 //   writes        the staged path has already stored the piece's input in the ring and run its
@@ -14,23 +16,16 @@
 //   reads         accumulateAt evaluates each voice's polynomial at its fraction, weighs the
 //                 voices by Spread, scales the sums by Mix and adds them onto the outputs.
 //
-// Every quantity is formed by the same operations, in the same order and precision, as the
-// per-sample path, so each lane produces that path's bits.
+// The arithmetic itself is voice_arithmetic.h's, the per-sample path's too, so each lane produces
+// that path's bits. The including file includes that header and tap_reach.h before its namespace.
 
-struct ScalarOps {
-    PEKT_OP double set(double v) { return v; }
-    // The value in a register the compiler cannot see into.
-    PEKT_OP double hidden(double v) {
-        asm("" : "+x"(v));
-        return v;
-    }
-    PEKT_OP void pin(double& v) { asm volatile("" : "+x"(v)); }
-    PEKT_OP double load(const double* p) { return *p; }
+struct ScalarLane {
+    using Vec = double;
+    using Whole = std::int32_t;
+    static constexpr int kLanes = 1;
+    static constexpr int kRegisters = 1;
+    static constexpr bool kSplitRuns = false;
     PEKT_OP double loadFloats(const float* p) { return *p; }
-    PEKT_OP void store(double* p, double v) { *p = v; }
-    PEKT_OP double add(double a, double b) { return a + b; }
-    PEKT_OP double sub(double a, double b) { return a - b; }
-    PEKT_OP double mul(double a, double b) { return a * b; }
     PEKT_OP double truncate(double v) { return static_cast<std::int32_t>(v); }
     PEKT_OP double gather(const double* values, const std::int32_t* cells) { return values[cells[0]]; }
     PEKT_OP std::int32_t wholeNumbers(double v) { return static_cast<std::int32_t>(v); }
@@ -43,21 +38,89 @@ struct ScalarOps {
     PEKT_OP void addToFloats(float* out, double v) { *out = static_cast<float>(*out + v); }
 };
 
-struct ScalarLane {
-    using Vec = double;
-    using Whole = std::int32_t;
-    using Ops = ScalarOps;
-    static constexpr int kLanes = 1;
-    static constexpr int kAllLanes = 1;
-    static constexpr int kRegisters = 1;
-    static constexpr bool kSplitRuns = false;
-};
-
-// Cells the taps of a piece can reach: from the read position up to kTapSpan - 1 cells beyond
-// the last frame's read position.
-constexpr std::int32_t kTapSpan = 32;
-
 #define PEKT_KERNEL_INLINE __attribute__((always_inline)) inline
+
+// The lane operations every instruction set shares. A vector type that is not one register (the
+// SSE2 pair) supplies its own pins and loads, which these then use; a copy through memory would
+// otherwise go by way of the stack.
+
+// Every lane v; each vector type supplies its broadcast instruction.
+template <class Lanes>
+PEKT_KERNEL_INLINE typename Lanes::Vec set(double v) {
+    if constexpr (Lanes::kLanes == 1) {
+        return v;
+    } else {
+        return Lanes::set(v);
+    }
+}
+
+// The value in a register the compiler cannot see into.
+template <class Lanes>
+PEKT_KERNEL_INLINE typename Lanes::Vec hidden(typename Lanes::Vec v) {
+    if constexpr (requires { Lanes::hidden(v); }) {
+        return Lanes::hidden(v);
+    } else {
+        asm("" : "+v"(v));
+        return v;
+    }
+}
+
+// An empty statement that needs the value in its register and may change it.
+template <class Lanes>
+PEKT_KERNEL_INLINE void pin(typename Lanes::Vec& v) {
+    if constexpr (requires { Lanes::pin(v); }) {
+        Lanes::pin(v);
+    } else {
+        asm volatile("" : "+v"(v));
+    }
+}
+
+// The lane mask with every lane's bit set, as laneMatch gives it when all lanes agree.
+template <class Lanes>
+constexpr int allLanes = (1 << Lanes::kLanes) - 1;
+
+// The constant 2 in a register the compiler cannot see into, for the doublings in the polynomial's
+// coefficients and the oscillator shape. Multiplying by it gives the same bits as the addition
+// x + x the compiler would otherwise make, but keeps the work on the multipliers: the adders are
+// the busier units in every pass. Buys up to 5 % on the AVX2 path (measured on an AMD EPYC, Zen 5).
+template <class Lanes>
+PEKT_KERNEL_INLINE typename Lanes::Vec opaqueTwo() {
+    return hidden<Lanes>(set<Lanes>(2.0));
+}
+
+// Empty statements, kept in their order, that need each chain's value and may change it: the
+// compiler cannot start a chain's next step before them, so the instructions reach the processor
+// step by step and its scheduler always holds independent work from every chain. Only where the
+// chains fit in half the registers; more would be spilled to memory. Buys about 7 % on the SSE2
+// path with two voices and stereo input (measured on an AMD EPYC, Zen 5).
+template <class Lanes, int Chains>
+PEKT_KERNEL_INLINE void keepInOrder(typename Lanes::Vec (&h)[Chains]) {
+    if constexpr (Chains * Lanes::kRegisters <= 8) {
+#pragma GCC unroll 8
+        for (int c = 0; c < Chains; ++c) pin<Lanes>(h[c]);
+    }
+}
+
+// Loads and stores of whole vectors, unaligned.
+template <class Lanes>
+PEKT_KERNEL_INLINE typename Lanes::Vec load(const double* p) {
+    if constexpr (requires { Lanes::load(p); }) {
+        return Lanes::load(p);
+    } else {
+        typename Lanes::Vec v;
+        std::memcpy(&v, p, sizeof v);
+        return v;
+    }
+}
+
+template <class Vec>
+PEKT_KERNEL_INLINE void store(double* p, Vec v) {
+    std::memcpy(p, &v, sizeof v);
+}
+
+// Cells the taps of a piece can reach: from the read position up to kTapReach cells beyond the
+// last frame's read position.
+constexpr std::int32_t kTapSpan = kTapReach + 1;
 constexpr std::int32_t kCells = kKernelPiece + kTapSpan;
 
 // Per channel: the staged ring samples (as doubles) and the polynomial coefficients of each cell.
@@ -78,55 +141,52 @@ struct PieceCoefficients {
     Coefficients channel[2];
 };
 
-// The constant 2 in a register the compiler cannot see into. Doubling by multiplication gives the
-// same bits as the addition x + x the compiler would otherwise turn it into, but keeps the work on
-// the multipliers: the adders are the busier units in every pass.
-template <class Lanes>
-PEKT_KERNEL_INLINE typename Lanes::Vec opaqueTwo() {
-    return Lanes::Ops::hidden(Lanes::Ops::set(2.0));
-}
+// Offsets from a channel's sample array to its coefficient arrays and to the other channel's
+// samples, so that every load of a tap is one base register plus a constant.
+constexpr std::int32_t kC1 = kCells, kC2 = 2 * kCells, kC3 = 3 * kCells, kC4 = 4 * kCells,
+                       kC5 = 5 * kCells;
+constexpr std::int32_t kNextChannel = sizeof(Coefficients) / sizeof(double);
+static_assert(kNextChannel == 6 * kCells);
 
 // The coefficients of cells u .. u + lanes - 1 from samples u - 1 .. u + lanes + 1.
 template <class Lanes>
 PEKT_KERNEL_INLINE void formCoefficientsAt(Coefficients& k, std::int32_t u,
                                            typename Lanes::Vec yMinus1, typename Lanes::Vec y0,
                                            typename Lanes::Vec y1, typename Lanes::Vec y2) {
-    using Ops = typename Lanes::Ops;
-    const auto d1 = Ops::sub(y1, y0);
-    const auto d2 = Ops::sub(y2, yMinus1);
-    Ops::store(k.c1 + u, Ops::sub(y1, yMinus1));
-    Ops::store(k.c2 + u, Ops::add(Ops::sub(yMinus1, Ops::mul(opaqueTwo<Lanes>(), y0)), y1));
-    Ops::store(k.c3 + u, Ops::sub(Ops::mul(Ops::set(9.0), d1), Ops::mul(Ops::set(3.0), d2)));
-    Ops::store(k.c4 + u, Ops::sub(Ops::mul(Ops::set(5.0), d2), Ops::mul(Ops::set(15.0), d1)));
-    Ops::store(k.c5 + u, Ops::sub(Ops::mul(Ops::set(6.0), d1), Ops::mul(opaqueTwo<Lanes>(), d2)));
+    const auto q = quinticThrough(yMinus1, y0, y1, y2, opaqueTwo<Lanes>());
+    store(k.c1 + u, q.c1);
+    store(k.c2 + u, q.c2);
+    store(k.c3 + u, q.c3);
+    store(k.c4 + u, q.c4);
+    store(k.c5 + u, q.c5);
 }
 
 // From the staged samples.
 template <class Lanes>
 PEKT_KERNEL_INLINE void formCoefficientsAt(Coefficients& k, std::int32_t u) {
-    using Ops = typename Lanes::Ops;
-    formCoefficientsAt<Lanes>(k, u, Ops::load(k.y + u - 1), Ops::load(k.y + u),
-                          Ops::load(k.y + u + 1), Ops::load(k.y + u + 2));
+    formCoefficientsAt<Lanes>(k, u, load<Lanes>(k.y + u - 1), load<Lanes>(k.y + u),
+                              load<Lanes>(k.y + u + 1), load<Lanes>(k.y + u + 2));
 }
 
 // Straight from the ring's floats (sample t of the piece at samples[t]), staging sample u too.
 template <class Lanes>
 PEKT_KERNEL_INLINE void formCoefficientsFrom(Coefficients& k, const float* samples,
                                              std::int32_t u) {
-    using Ops = typename Lanes::Ops;
-    const auto y0 = Ops::loadFloats(samples + u);
-    Ops::store(k.y + u, y0);
-    formCoefficientsAt<Lanes>(k, u, Ops::loadFloats(samples + u - 1), y0,
-                          Ops::loadFloats(samples + u + 1), Ops::loadFloats(samples + u + 2));
+    const auto y0 = Lanes::loadFloats(samples + u);
+    store(k.y + u, y0);
+    formCoefficientsAt<Lanes>(k, u, Lanes::loadFloats(samples + u - 1), y0,
+                              Lanes::loadFloats(samples + u + 1),
+                              Lanes::loadFloats(samples + u + 2));
 }
 
 void formCoefficients(Coefficients& k, const float* channel, std::int32_t ringLength,
                       std::int32_t readStart, std::int32_t frames) {
-    // Taps of frame i lie in cells i .. i + 31 beyond the read start, wrapping at the ring's end.
+    // Taps of frame i lie in cells i .. i + kTapReach beyond the read start, wrapping at the
+    // ring's end.
     const std::int32_t cells = frames + kTapSpan - 1;
-    // Polynomial cells 1 .. frames + 28; cell 0 is formed too (from the sample before the piece,
-    // never used) so that every vector store is aligned.
-    const std::int32_t last = frames + kTapSpan - 4;
+    // Polynomial cells 1 .. cells - 3, the last whose four samples are staged; cell 0 is formed
+    // too (from the sample before the piece, never used) so that every vector store is aligned.
+    const std::int32_t last = cells - 3;
     std::int32_t u = 0;
     if (readStart >= 1 && readStart + cells <= ringLength) {
         const float* samples = channel + readStart;
@@ -145,21 +205,31 @@ void formCoefficients(Coefficients& k, const float* channel, std::int32_t ringLe
     for (; u <= last; ++u) formCoefficientsAt<ScalarLane>(k, u);
 }
 
-template <class Lanes>
-PEKT_KERNEL_INLINE typename Lanes::Vec shape(typename Lanes::Vec phase) {
-    using Ops = typename Lanes::Ops;
-    const auto t = Ops::sub(Ops::mul(phase, phase), Ops::set(1.0));
-    return Ops::mul(opaqueTwo<Lanes>(), Ops::mul(t, t));
+// The polynomial of the cells at `at` (a channel's samples), lane k at at[k] or, where the vector
+// type reads split runs, at[k + 1] for the lanes marked in further.
+template <class Lanes, bool Split>
+PEKT_KERNEL_INLINE Quintic<typename Lanes::Vec> quinticOfRun(const double* at, int further) {
+    const auto coefficient = [&](std::int32_t offset) __attribute__((always_inline)) {
+        if constexpr (Split) {
+            return Lanes::loadSplit(at + offset, further);
+        } else {
+            return load<Lanes>(at + offset);
+        }
+    };
+    return {coefficient(0),   coefficient(kC1), coefficient(kC2),
+            coefficient(kC3), coefficient(kC4), coefficient(kC5)};
 }
 
-// Offsets from a channel's sample array to its coefficient arrays, so that every load of a tap
-// is one base register plus a constant.
+// The polynomial of each lane's own cell.
+template <class Lanes>
+PEKT_KERNEL_INLINE Quintic<typename Lanes::Vec> quinticOfCells(const Coefficients& k,
+                                                               const std::int32_t* cells) {
+    return {Lanes::gather(k.y, cells),  Lanes::gather(k.c1, cells), Lanes::gather(k.c2, cells),
+            Lanes::gather(k.c3, cells), Lanes::gather(k.c4, cells), Lanes::gather(k.c5, cells)};
+}
+
 constexpr std::int32_t kSplitShift = 16;
 constexpr std::int32_t kRunCell = (1 << kSplitShift) - 1;
-
-constexpr std::int32_t kC1 = kCells, kC2 = 2 * kCells, kC3 = 3 * kCells, kC4 = 4 * kCells,
-                       kC5 = 5 * kCells;
-static_assert(sizeof(Coefficients) == 6 * kCells * sizeof(double));
 
 // The voices in the order the sums take them: A, C, D, B.
 enum Voice { kA, kC, kD, kB };
@@ -167,61 +237,33 @@ enum Voice { kA, kC, kD, kB };
 // Where each voice reads, one entry per frame: the fraction, the polynomial cell relative to the
 // piece, and at the first frame of each group the cell of its first lane when lane k reads cell
 // u + k (the usual case), or -1. Where the vector type reads split runs (lane k reading cell u + k
-// or u + k + 1), the lanes that read one cell further are marked in bits 16 and up.
+// or u + k + 1), the lanes that read one cell further are marked in bits 16 and up: at full Depth
+// with four voices that buys AVX-512 3 to 6 % (measured on an AMD EPYC, Zen 5).
 struct Work {
     alignas(64) double fraction[4][kKernelPiece];
     alignas(64) std::int32_t cell[4][kKernelPiece];
     alignas(64) std::int32_t run[4][kKernelPiece];
 };
 
-// Empty statements, kept in their order, that need each chain's value and may change it: the
-// compiler cannot start a chain's next step before them, so the instructions reach the processor
-// step by step and its scheduler always holds independent work from every chain.
-// Only where the chains fit in half the registers; more would be spilled to memory.
-template <class Lanes, int Chains>
-PEKT_KERNEL_INLINE void keepInOrder(typename Lanes::Vec (&h)[Chains]) {
-    if constexpr (Chains * Lanes::kRegisters <= 8) {
-#pragma GCC unroll 8
-        for (int c = 0; c < Chains; ++c) Lanes::Ops::pin(h[c]);
-    }
-}
-
 // Where one voice's lanes read: one number when they read a run of cells (the cell is one past
 // the first tap), or a split run where the vector type reads those, each lane's cell otherwise.
 template <class Lanes>
 PEKT_KERNEL_INLINE void recordCells(Work& work, int voice, std::int32_t i,
                                     typename Lanes::Whole offset) {
-    using Ops = typename Lanes::Ops;
-    if (Ops::laneMatch(offset) == Lanes::kAllLanes) {
-        work.run[voice][i] = i + 1 + Ops::firstLane(offset);
+    if (Lanes::laneMatch(offset) == allLanes<Lanes>) {
+        work.run[voice][i] = i + 1 + Lanes::firstLane(offset);
         return;
     }
     if constexpr (Lanes::kSplitRuns) {
         std::int32_t first;
-        const int further = Ops::splitRun(offset, first);
+        const int further = Lanes::splitRun(offset, first);
         if (further >= 0) {
             work.run[voice][i] = (i + 1 + first) | further << kSplitShift;
             return;
         }
     }
     work.run[voice][i] = -1;
-    Ops::storeCells(work.cell[voice] + i, offset, i + 1);
-}
-
-// The lanes of a run; with Split, those marked in further read one cell on.
-template <class Lanes, bool Split>
-PEKT_KERNEL_INLINE typename Lanes::Vec loadRun(const double* at, int further) {
-    if constexpr (Split) {
-        return Lanes::Ops::loadSplit(at, further);
-    } else {
-        return Lanes::Ops::load(at);
-    }
-}
-
-// One oscillator step, as the per-sample path takes it.
-PEKT_KERNEL_INLINE double stepPhase(double phase, double increment) {
-    phase += increment;
-    return phase >= 1.0 ? phase - 2.0 : phase;
+    Lanes::storeCells(work.cell[voice] + i, offset, i + 1);
 }
 
 PEKT_KERNEL_INLINE std::uint64_t bitsOf(double v) {
@@ -246,13 +288,14 @@ PEKT_KERNEL_INLINE std::uint64_t binadeOf(double v) { return bitsOf(v) >> 52; }
 // on is then phase + j x d, formed exactly: both terms and the sum are multiples of u inside the
 // binade. A group takes this form when its last phase stays in the binade of the phase before it
 // and, moving toward zero, off the binade's edge (a step reaching it rounds on the finer units
-// below); the serial chain then holds one addition per group instead of one per frame.
+// below); the serial chain then holds one addition per group instead of one per frame. Buys 6 to
+// 12 % on the SSE2 path, 5 to 10 % on AVX2 and 12 to 29 % on AVX-512 (measured on an AMD EPYC,
+// Zen 5).
 template <class Lanes>
 double stepOscillator(double phase, double increment, std::int32_t frames, double* out) {
-    using Ops = typename Lanes::Ops;
     alignas(64) static constexpr double kSteps[8] = {1.0, 2.0, 3.0, 4.0, 5.0, 6.0, 7.0, 8.0};
     constexpr std::uint64_t kMantissa = (std::uint64_t{1} << 52) - 1;
-    const auto steps = Ops::load(kSteps);
+    const auto steps = load<Lanes>(kSteps);
     std::uint64_t binade = ~std::uint64_t{0};  // where d below holds
     bool exact = false;
     double d = 0.0;
@@ -272,15 +315,15 @@ double stepOscillator(double phase, double increment, std::int32_t frames, doubl
         const double last = phase + Lanes::kLanes * d;
         const std::uint64_t lastBits = bitsOf(last);
         if (exact && (lastBits >> 52) == here && (lastBits & kMantissa) != 0) {
-            Ops::store(out + i, Ops::add(Ops::set(phase), Ops::mul(Ops::set(d), steps)));
+            store(out + i, set<Lanes>(phase) + set<Lanes>(d) * steps);
             phase = last;
         } else {
             for (int k = 0; k < Lanes::kLanes; ++k) {
-                out[i + k] = phase = stepPhase(phase, increment);
+                out[i + k] = phase = advancedPhase(phase, increment);
             }
         }
     }
-    for (; i < frames; ++i) out[i] = phase = stepPhase(phase, increment);
+    for (; i < frames; ++i) out[i] = phase = advancedPhase(phase, increment);
     return phase;
 }
 
@@ -299,64 +342,60 @@ void stepOscillators(const KernelPiece& piece, double* phase1, double* phase2) {
 // numbers, exact in doubles. Frames from the ring's end on are one ring length lower.
 template <class Lanes>
 PEKT_KERNEL_INLINE typename Lanes::Vec baseAt(const KernelPiece& piece, std::int32_t i) {
-    using Ops = typename Lanes::Ops;
     alignas(64) static constexpr double kLaneIndex[8] = {0.0, 1.0, 2.0, 3.0, 4.0, 5.0, 6.0, 7.0};
     const std::int32_t wrap = piece.ringLength - piece.readStart;  // first frame past the end
     const std::int32_t first = piece.readStart + 1 + i;
-    if (i + Lanes::kLanes <= wrap) return Ops::add(Ops::set(first), Ops::load(kLaneIndex));
-    if (i >= wrap) return Ops::add(Ops::set(first - piece.ringLength), Ops::load(kLaneIndex));
+    if (i + Lanes::kLanes <= wrap) return set<Lanes>(first) + load<Lanes>(kLaneIndex);
+    if (i >= wrap) return set<Lanes>(first - piece.ringLength) + load<Lanes>(kLaneIndex);
     alignas(64) double lanes[Lanes::kLanes];
     for (int k = 0; k < Lanes::kLanes; ++k) {
         lanes[k] = first + k - (i + k >= wrap ? piece.ringLength : 0);
     }
-    return Ops::load(lanes);
+    return load<Lanes>(lanes);
 }
 
 // Every voice's read places for one group of frames: a pass of its own, so that the reads that
-// follow start from finished addresses instead of waiting on this arithmetic.
-// Voices A and C sit at g x depthScale beyond base, voices B and D at (2 - g) x depthScale. Each
-// stage is formed for every voice before the next one starts, so the voices' chains overlap. The
-// usual case, every voice reading a run of cells, is settled by one test for all of them.
+// follow start from finished addresses instead of waiting on this arithmetic. Each stage is formed
+// for every voice before the next one starts, so the voices' chains overlap. The usual case, every
+// voice reading a run of cells, is settled by one test for all of them.
 template <class Lanes, bool FourVoices, bool Steady>
 PEKT_KERNEL_INLINE void placeAt(const KernelPiece& piece, Work& work, std::int32_t i,
                                 const double* phase1, const double* phase2) {
-    using Ops = typename Lanes::Ops;
     using Vec = typename Lanes::Vec;
     constexpr int kVoices = FourVoices ? 4 : 2;
     constexpr int kVoiceOf[4] = {kA, kB, kC, kD};
-    const auto base = baseAt<Lanes>(piece, i);
-    const auto depthScale =
-        Steady ? Ops::set(piece.steadyDepthScale) : Ops::load(piece.depthScale + i);
-    const auto two = Ops::set(2.0);
+    const Vec base = baseAt<Lanes>(piece, i);
+    const Vec depthScale =
+        Steady ? set<Lanes>(piece.steadyDepthScale) : load<Lanes>(piece.depthScale + i);
     Vec g[2];
-    g[0] = shape<Lanes>(Ops::load(phase1 + i));
-    if constexpr (FourVoices) g[1] = shape<Lanes>(Ops::load(phase2 + i));
+    g[0] = oscillatorShape(load<Lanes>(phase1 + i), opaqueTwo<Lanes>());
+    if constexpr (FourVoices) g[1] = oscillatorShape(load<Lanes>(phase2 + i), opaqueTwo<Lanes>());
     Vec position[kVoices];
 #pragma GCC unroll 4
     for (int v = 0; v < kVoices; ++v) {
-        const Vec shapeValue = v % 2 == 0 ? g[v / 2] : Ops::sub(two, g[v / 2]);
-        position[v] = Ops::add(base, Ops::mul(shapeValue, depthScale));
+        position[v] = v % 2 == 0 ? nearVoicePosition(base, g[v / 2], depthScale)
+                                 : farVoicePosition(base, g[v / 2], depthScale);
     }
     keepInOrder<Lanes, kVoices>(position);
     Vec whole[kVoices];
 #pragma GCC unroll 4
-    for (int v = 0; v < kVoices; ++v) whole[v] = Ops::truncate(position[v]);
+    for (int v = 0; v < kVoices; ++v) whole[v] = Lanes::truncate(position[v]);
     keepInOrder<Lanes, kVoices>(whole);
-    // The offset beyond base is a whole number from 0 to 28 per lane.
+    // The offset beyond base is a whole number from 0 to kLargestVoiceOffset per lane.
     // In whole numbers, so the tests below stay off the floating-point adders.
-    const auto baseWhole = Ops::wholeNumbers(base);
+    const auto baseWhole = Lanes::wholeNumbers(base);
     typename Lanes::Whole offset[kVoices];
-    int match = Lanes::kAllLanes;
+    int match = allLanes<Lanes>;
 #pragma GCC unroll 4
     for (int v = 0; v < kVoices; ++v) {
-        Ops::store(work.fraction[kVoiceOf[v]] + i, Ops::sub(position[v], whole[v]));
-        offset[v] = Ops::subWhole(Ops::wholeNumbers(position[v]), baseWhole);
-        match &= Ops::laneMatch(offset[v]);
+        store(work.fraction[kVoiceOf[v]] + i, position[v] - whole[v]);
+        offset[v] = Lanes::subWhole(Lanes::wholeNumbers(position[v]), baseWhole);
+        match &= Lanes::laneMatch(offset[v]);
     }
-    if (__builtin_expect(match == Lanes::kAllLanes, 1)) {
+    if (__builtin_expect(match == allLanes<Lanes>, 1)) {
 #pragma GCC unroll 4
         for (int v = 0; v < kVoices; ++v) {
-            work.run[kVoiceOf[v]][i] = i + 1 + Ops::firstLane(offset[v]);
+            work.run[kVoiceOf[v]][i] = i + 1 + Lanes::firstLane(offset[v]);
         }
     } else {
 #pragma GCC unroll 4
@@ -364,162 +403,71 @@ PEKT_KERNEL_INLINE void placeAt(const KernelPiece& piece, Work& work, std::int32
     }
 }
 
-template <class Lanes, bool Split>
-PEKT_KERNEL_INLINE typename Lanes::Vec interpolateRun(const double* at, int further,
-                                                      typename Lanes::Vec x,
-                                                      typename Lanes::Vec halfX) {
-    using Ops = typename Lanes::Ops;
-    const auto load = [&](std::int32_t coefficient) __attribute__((always_inline)) {
-        return loadRun<Lanes, Split>(at + coefficient, further);
-    };
-    auto h = Ops::add(load(kC4), Ops::mul(x, load(kC5)));
-    h = Ops::add(load(kC3), Ops::mul(x, h));
-    h = Ops::add(load(kC2), Ops::mul(x, h));
-    h = Ops::add(load(kC1), Ops::mul(x, h));
-    return Ops::add(load(0), Ops::mul(halfX, h));
-}
-
-template <class Lanes>
-PEKT_KERNEL_INLINE typename Lanes::Vec interpolateCells(const Coefficients& k,
-                                                        const std::int32_t* cells,
-                                                        typename Lanes::Vec x,
-                                                        typename Lanes::Vec halfX) {
-    using Ops = typename Lanes::Ops;
-    auto h = Ops::add(Ops::gather(k.c4, cells), Ops::mul(x, Ops::gather(k.c5, cells)));
-    h = Ops::add(Ops::gather(k.c3, cells), Ops::mul(x, h));
-    h = Ops::add(Ops::gather(k.c2, cells), Ops::mul(x, h));
-    h = Ops::add(Ops::gather(k.c1, cells), Ops::mul(x, h));
-    return Ops::add(Ops::gather(k.y, cells), Ops::mul(halfX, h));
-}
-
-// The two weights of one voice; addVoice says how they apply.
-struct VoiceWeights {
-    double a;
-    double b;
-};
-
-// One voice's reads of both channels (the right one with stereo input only).
+// One voice's reads of both channels (the right one with stereo input only), wherever it reads.
 template <class Lanes, bool Stereo>
 PEKT_KERNEL_INLINE void readVoice(const PieceCoefficients& k, const Work& work, int voice,
                                   std::int32_t i, typename Lanes::Vec& vL,
                                   typename Lanes::Vec& vR) {
-    using Ops = typename Lanes::Ops;
-    const auto x = Ops::load(work.fraction[voice] + i);
-    const auto halfX = Ops::mul(Ops::set(0.5), x);
+    const auto x = load<Lanes>(work.fraction[voice] + i);
     const std::int32_t u = work.run[voice][i];
     if (u >= 0) {
         const double* at = k.channel[0].y + (u & kRunCell);
         const int further = u >> kSplitShift;
         if (Lanes::kSplitRuns && further != 0) {
-            vL = interpolateRun<Lanes, Lanes::kSplitRuns>(at, further, x, halfX);
+            vL = quinticAt(quinticOfRun<Lanes, Lanes::kSplitRuns>(at, further), x);
             if constexpr (Stereo) {
-                vR = interpolateRun<Lanes, Lanes::kSplitRuns>(at + 6 * kCells, further, x, halfX);
+                vR = quinticAt(quinticOfRun<Lanes, Lanes::kSplitRuns>(at + kNextChannel, further),
+                               x);
             }
         } else {
-            vL = interpolateRun<Lanes, false>(at, 0, x, halfX);
-            if constexpr (Stereo) vR = interpolateRun<Lanes, false>(at + 6 * kCells, 0, x, halfX);
+            vL = quinticAt(quinticOfRun<Lanes, false>(at, 0), x);
+            if constexpr (Stereo) vR = quinticAt(quinticOfRun<Lanes, false>(at + kNextChannel, 0), x);
         }
     } else {
         const std::int32_t* cells = work.cell[voice] + i;
-        vL = interpolateCells<Lanes>(k.channel[0], cells, x, halfX);
-        if constexpr (Stereo) vR = interpolateCells<Lanes>(k.channel[1], cells, x, halfX);
+        vL = quinticAt(quinticOfCells<Lanes>(k.channel[0], cells), x);
+        if constexpr (Stereo) vR = quinticAt(quinticOfCells<Lanes>(k.channel[1], cells), x);
     }
 }
 
-// Every voice's reads when each reads a run of consecutive cells: the Horner chains of all
-// voices and channels advance side by side, one step at a time, so the processor always has
-// independent work at hand instead of one nine-deep chain after another.
-// With Split, the voices may read split runs (u as recorded, with the lanes further on marked).
+// Every voice's reads when each reads a run of cells (with Split, maybe a split run): no test per
+// voice, and the polynomials of all voices and channels evaluated side by side, one level at a
+// time, so the processor always has independent work at hand instead of one nine-deep chain after
+// another.
 template <class Lanes, bool Stereo, int Voices, bool Split>
-PEKT_KERNEL_INLINE void readVoicesTogether(const PieceCoefficients& k, const Work& work,
-                                           const int (&voices)[Voices],
-                                           const std::int32_t (&u)[Voices], std::int32_t i,
-                                           typename Lanes::Vec (&vL)[Voices],
-                                           typename Lanes::Vec (&vR)[Voices]) {
-    using Ops = typename Lanes::Ops;
+PEKT_KERNEL_INLINE void readRuns(const PieceCoefficients& k, const Work& work,
+                                 const int (&voices)[Voices], const std::int32_t (&u)[Voices],
+                                 std::int32_t i, typename Lanes::Vec (&vL)[Voices],
+                                 typename Lanes::Vec (&vR)[Voices]) {
     using Vec = typename Lanes::Vec;
     constexpr int kChannels = Stereo ? 2 : 1;
-    constexpr int kChains = Voices * kChannels;  // chain c: voice c / kChannels, channel c % kChannels
-    Vec x[Voices];
-    const double* at[kChains];
-    int further[Voices];
-    Vec h[kChains];
+    constexpr int kReads = Voices * kChannels;  // read r: voice r / kChannels, channel r % kChannels
+    Quintic<Vec> q[kReads];
+    Vec x[kReads];
 #pragma GCC unroll 8
-    for (int v = 0; v < Voices; ++v) further[v] = Split ? u[v] >> kSplitShift : 0;
-    const auto load = [&](int c, std::int32_t coefficient) __attribute__((always_inline)) {
-        return loadRun<Lanes, Split>(at[c] + coefficient, further[c / kChannels]);
-    };
-#pragma GCC unroll 8
-    for (int c = 0; c < kChains; ++c) {
-        const std::int32_t cell = Split ? u[c / kChannels] & kRunCell : u[c / kChannels];
-        at[c] = k.channel[c % kChannels].y + cell;
-        h[c] = load(c, kC5);
+    for (int r = 0; r < kReads; ++r) {
+        const int v = r / kChannels;
+        const double* at = k.channel[r % kChannels].y + (Split ? u[v] & kRunCell : u[v]);
+        q[r] = quinticOfRun<Lanes, Split>(at, Split ? u[v] >> kSplitShift : 0);
+        x[r] = load<Lanes>(work.fraction[voices[v]] + i);
     }
-#pragma GCC unroll 8
-    for (int v = 0; v < Voices; ++v) x[v] = Ops::load(work.fraction[voices[v]] + i);
-    // One Horner step of every chain: h = coefficient + x * h.
-    const auto step = [&](std::int32_t coefficient) __attribute__((always_inline)) {
-#pragma GCC unroll 8
-        for (int c = 0; c < kChains; ++c) {
-            h[c] = Ops::add(load(c, coefficient), Ops::mul(x[c / kChannels], h[c]));
-        }
-        keepInOrder<Lanes, kChains>(h);
-    };
-    step(kC4);
-    step(kC3);
-    step(kC2);
-    step(kC1);
-#pragma GCC unroll 8
+    Vec value[kReads];
+    quinticsAt(q, x, value, [](Vec(&h)[kReads]) __attribute__((always_inline)) {
+        keepInOrder<Lanes, kReads>(h);
+    });
+#pragma GCC unroll 4
     for (int v = 0; v < Voices; ++v) {
-        const Vec halfX = Ops::mul(Ops::set(0.5), x[v]);
-        const int c = v * kChannels;
-        vL[v] = Ops::add(load(c, 0), Ops::mul(halfX, h[c]));
-        if constexpr (Stereo) vR[v] = Ops::add(load(c + 1, 0), Ops::mul(halfX, h[c + 1]));
+        vL[v] = value[v * kChannels];
+        if constexpr (Stereo) vR[v] = value[v * kChannels + 1];
     }
 }
-
-// How one voice enters the sums. Stereo input: a voice whose home is the left side adds
-// v_L + a x v_R to the left and b x v_R to the right; one whose home is the right adds b x v_L to
-// the left and v_R + a x v_L to the right. Mono input: a x v to the left, b x v to the right.
-// Voice A starts the sums; the others add onto them.
-template <class Lanes, bool Stereo, bool First, bool LeftHome>
-PEKT_KERNEL_INLINE void addVoice(typename Lanes::Vec vL, typename Lanes::Vec vR,
-                                 const VoiceWeights& w, typename Lanes::Vec& left,
-                                 typename Lanes::Vec& right) {
-    using Ops = typename Lanes::Ops;
-    using Vec = typename Lanes::Vec;
-    Vec addLeft;
-    Vec addRight;
-    if constexpr (!Stereo) {
-        addLeft = Ops::mul(Ops::set(w.a), vL);
-        addRight = Ops::mul(Ops::set(w.b), vL);
-    } else if constexpr (LeftHome) {
-        addLeft = Ops::add(vL, Ops::mul(Ops::set(w.a), vR));
-        addRight = Ops::mul(Ops::set(w.b), vR);
-    } else {
-        addLeft = Ops::mul(Ops::set(w.b), vL);
-        addRight = Ops::add(vR, Ops::mul(Ops::set(w.a), vL));
-    }
-    if constexpr (First) {
-        left = addLeft;
-        right = addRight;
-    } else {
-        left = Ops::add(left, addLeft);
-        right = Ops::add(right, addRight);
-    }
-}
-
-struct PieceWeights {
-    VoiceWeights a, b, c, d;
-};
 
 // Every voice of one group of frames, the sums held in registers from the first voice to the
 // output. The sums take the voices in the order A, C, D, B.
 template <class Lanes, bool Stereo, bool FourVoices>
 PEKT_KERNEL_INLINE void accumulateAt(const PieceCoefficients& k, const Work& work,
-                                     const KernelPiece& piece, const PieceWeights& w,
+                                     const KernelPiece& piece, const SpreadWeights& w,
                                      std::int32_t i) {
-    using Ops = typename Lanes::Ops;
     using Vec = typename Lanes::Vec;
     constexpr int kVoices = FourVoices ? 4 : 2;
     constexpr int order[4] = {kA, FourVoices ? kC : kB, kD, kB};
@@ -536,10 +484,9 @@ PEKT_KERNEL_INLINE void accumulateAt(const PieceCoefficients& k, const Work& wor
     Vec vL[kVoices];
     Vec vR[kVoices];  // with mono input only the left reads are formed and used
     if (together && (!Lanes::kSplitRuns || split >> kSplitShift == 0)) {
-        readVoicesTogether<Lanes, Stereo, kVoices, false>(k, work, voices, u, i, vL, vR);
+        readRuns<Lanes, Stereo, kVoices, false>(k, work, voices, u, i, vL, vR);
     } else if (Lanes::kSplitRuns && together) {
-        readVoicesTogether<Lanes, Stereo, kVoices, Lanes::kSplitRuns>(k, work, voices, u, i, vL,
-                                                                      vR);
+        readRuns<Lanes, Stereo, kVoices, Lanes::kSplitRuns>(k, work, voices, u, i, vL, vR);
     } else {
         for (int v = 0; v < kVoices; ++v) {
             readVoice<Lanes, Stereo>(k, work, voices[v], i, vL[v], vR[v]);
@@ -548,19 +495,19 @@ PEKT_KERNEL_INLINE void accumulateAt(const PieceCoefficients& k, const Work& wor
 
     Vec left;
     Vec right;
-    addVoice<Lanes, Stereo, true, true>(vL[0], vR[0], w.a, left, right);
+    startSums<Stereo, true>(vL[0], vR[0], w.a, left, right);
     if constexpr (FourVoices) {
-        addVoice<Lanes, Stereo, false, true>(vL[1], vR[1], w.c, left, right);
-        addVoice<Lanes, Stereo, false, false>(vL[2], vR[2], w.d, left, right);
+        addToSums<Stereo, true>(vL[1], vR[1], w.c, left, right);
+        addToSums<Stereo, false>(vL[2], vR[2], w.d, left, right);
     }
-    addVoice<Lanes, Stereo, false, false>(vL[kVoices - 1], vR[kVoices - 1], w.b, left, right);
+    addToSums<Stereo, false>(vL[kVoices - 1], vR[kVoices - 1], w.b, left, right);
 
-    const Vec mix = piece.steady ? Ops::set(piece.steadyMix) : Ops::load(piece.mix + i);
-    Ops::addToFloats(piece.outLeft + i, Ops::mul(mix, left));
-    Ops::addToFloats(piece.outRight + i, Ops::mul(mix, right));
+    const Vec mix = piece.steady ? set<Lanes>(piece.steadyMix) : load<Lanes>(piece.mix + i);
+    Lanes::addToFloats(piece.outLeft + i, mix * left);
+    Lanes::addToFloats(piece.outRight + i, mix * right);
     if (piece.sumLeft) {
-        Ops::store(piece.sumLeft + i, left);
-        Ops::store(piece.sumRight + i, right);
+        store(piece.sumLeft + i, left);
+        store(piece.sumRight + i, right);
     }
 }
 
@@ -574,24 +521,7 @@ PEKT_KERNEL_INLINE void overFrames(std::int32_t frames, Step step) {
 
 template <bool Stereo, bool FourVoices>
 void mixPiece(const KernelPiece& piece, const PieceCoefficients& k, Work& work) {
-    const double s = piece.spread;
-    const double halfS = s / 2.0;
-    PieceWeights w;
-    if constexpr (Stereo) {
-        w.a = {s, 1.0 - s};
-        w.c = {halfS, 1.0 - halfS};
-        w.d = {halfS, 1.0 - halfS};
-        w.b = {s, 1.0 - s};
-    } else {
-        const double outer = 0.5 + s / 2.0;
-        const double inner = 0.5 - s / 2.0;
-        const double outerHalf = 0.5 + s / 4.0;
-        const double innerHalf = 0.5 - s / 4.0;
-        w.a = {inner, outer};
-        w.c = {innerHalf, outerHalf};
-        w.d = {outerHalf, innerHalf};
-        w.b = {outer, inner};
-    }
+    const SpreadWeights w = spreadWeights(piece.spread, Stereo);
     if (piece.steady) {
         alignas(64) double phase1[kKernelPiece];
         alignas(64) double phase2[kKernelPiece];

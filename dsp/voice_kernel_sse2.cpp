@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "dsp/tap_reach.h"
+#include "dsp/voice_arithmetic.h"
 #include "dsp/voice_kernel.h"
 
 #define PEKT_OP __attribute__((always_inline)) static
@@ -14,14 +16,29 @@ namespace {
 
 #include "dsp/kernel_whole_lanes_sse2.h"
 
-// Frames 0 and 1 of a group in lo, frames 2 and 3 in hi.
+// Frames 0 and 1 of a group in lo, frames 2 and 3 in hi; a double stands for all four.
 struct Pair {
     __m128d lo;
     __m128d hi;
+    Pair() = default;
+    Pair(__m128d low, __m128d high) : lo(low), hi(high) {}
+    Pair(double v) : lo(_mm_set1_pd(v)), hi(lo) {}
 };
 
-struct PairOps : FourWholeLanes {
-    PEKT_OP Pair set(double v) { return {_mm_set1_pd(v), _mm_set1_pd(v)}; }
+PEKT_OP inline Pair operator+(Pair a, Pair b) { return {a.lo + b.lo, a.hi + b.hi}; }
+PEKT_OP inline Pair operator-(Pair a, Pair b) { return {a.lo - b.lo, a.hi - b.hi}; }
+PEKT_OP inline Pair operator*(Pair a, Pair b) { return {a.lo * b.lo, a.hi * b.hi}; }
+PEKT_OP inline void store(double* p, Pair v) {
+    _mm_storeu_pd(p, v.lo);
+    _mm_storeu_pd(p + 2, v.hi);
+}
+
+struct VectorLanes : FourWholeLanes {
+    using Vec = Pair;
+    static constexpr int kLanes = 4;
+    static constexpr int kRegisters = 2;  // registers per vector
+    static constexpr bool kSplitRuns = false;
+    PEKT_OP Pair set(double v) { return Pair(v); }
     PEKT_OP Pair hidden(Pair v) {
         asm("" : "+x"(v.lo), "+x"(v.hi));
         return v;
@@ -32,13 +49,6 @@ struct PairOps : FourWholeLanes {
         const __m128 v = _mm_loadu_ps(p);
         return {_mm_cvtps_pd(v), _mm_cvtps_pd(_mm_movehl_ps(v, v))};
     }
-    PEKT_OP void store(double* p, Pair v) {
-        _mm_storeu_pd(p, v.lo);
-        _mm_storeu_pd(p + 2, v.hi);
-    }
-    PEKT_OP Pair add(Pair a, Pair b) { return {_mm_add_pd(a.lo, b.lo), _mm_add_pd(a.hi, b.hi)}; }
-    PEKT_OP Pair sub(Pair a, Pair b) { return {_mm_sub_pd(a.lo, b.lo), _mm_sub_pd(a.hi, b.hi)}; }
-    PEKT_OP Pair mul(Pair a, Pair b) { return {_mm_mul_pd(a.lo, b.lo), _mm_mul_pd(a.hi, b.hi)}; }
     // Toward zero, as the conversion to an integer does (positions are far below 2^31).
     PEKT_OP Pair truncate(Pair v) {
         return {_mm_cvtepi32_pd(_mm_cvttpd_epi32(v.lo)), _mm_cvtepi32_pd(_mm_cvttpd_epi32(v.hi))};
@@ -57,16 +67,6 @@ struct PairOps : FourWholeLanes {
         const __m128d high = _mm_add_pd(_mm_cvtps_pd(_mm_movehl_ps(held, held)), v.hi);
         _mm_storeu_ps(out, _mm_movelh_ps(_mm_cvtpd_ps(low), _mm_cvtpd_ps(high)));
     }
-};
-
-struct VectorLanes {
-    using Vec = Pair;
-    using Whole = __m128i;
-    using Ops = PairOps;
-    static constexpr int kLanes = 4;
-    static constexpr int kAllLanes = 15;
-    static constexpr int kRegisters = 2;  // registers per vector
-    static constexpr bool kSplitRuns = false;
 };
 
 #include "dsp/voice_kernel_body.h"

@@ -152,7 +152,7 @@ struct PathRun {
 std::vector<EnginePath> availablePaths() {
     std::vector<EnginePath> paths;
     for (EnginePath p :
-         {EnginePath::Scalar, EnginePath::Sse2, EnginePath::Avx2, EnginePath::Avx512}) {
+         {EnginePath::PerSample, EnginePath::Sse2, EnginePath::Avx2, EnginePath::Avx512}) {
         if (enginePathAvailable(p)) paths.push_back(p);
     }
     return paths;
