@@ -18,6 +18,7 @@
 #include "tests/support/gtk3_host.h"
 #include "tests/support/plugin_host.h"
 #include "tests/support/private_x_server.h"
+#include "tests/support/within_seconds.h"
 
 // Last: Xlib's macros (None, Bool, Status) collide with names in the headers above.
 #include "tests/support/desktop_under_test.h"
@@ -65,15 +66,6 @@ Size rectOf(PluginInstance& plugin) {
     ERect* r = nullptr;
     if (plugin.dispatch(effEditGetRect, 0, 0, &r) != 1 || !r) return {};
     return {r->right - r->left, r->bottom - r->top};
-}
-
-bool within5Seconds(const std::function<bool()>& done) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (std::chrono::steady_clock::now() < deadline) {
-        if (done()) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return false;
 }
 
 // The host: GTK 3 started as a GTK host has it, then the editor opened as Audacity opens it

@@ -11,22 +11,22 @@
 #include <lv2/urid/urid.h>
 #include <poll.h>
 
-#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <functional>
 #include <ostream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "editor/chorus_editor.h"
 #include "tests/support/clap_fixture.h"
 #include "tests/support/gtk3_host.h"
 #include "tests/support/lv2_host.h"
+#include "tests/support/lv2_urid_map.h"
 #include "tests/support/plugin_host.h"
 #include "tests/support/private_x_server.h"
+#include "tests/support/vst2_editor_picture.h"
+#include "tests/support/within_seconds.h"
 
 // Last: Xlib's macros (None, Bool, Status) collide with names in the headers above.
 #include "tests/support/desktop_under_test.h"
@@ -61,19 +61,6 @@ Size sizeOf(Display* display, unsigned long window) {
     return {attributes.width, attributes.height};
 }
 
-// The VST 2 editor's picture at `scale`, drawn in memory.
-std::vector<CPixel> vst2Picture(float scale) {
-    PluginInstance plugin;
-    plugin.dispatch(effVendorSpecific, kVendorIndexPreS, kVendorValueAeCs, nullptr, scale);
-    plugin.dispatch(effEditOpen, 0, 0, nullptr);
-    plugin.dispatch(effEditIdle);
-    const auto* editor = static_cast<ChorusEditor*>(AudioEffect::fromAeffect(plugin.effect())->getEditor());
-    const CFrame* frame = editor->getFrame();
-    std::vector<CPixel> pixels(frame->getPixels(), frame->getPixels() + frame->getWidth() * frame->getHeight());
-    plugin.dispatch(effEditClose);
-    return pixels;
-}
-
 // The editor's window has the size it was made with, the area is that size, and the screen shows
 // the picture.
 bool showsPicture(Display* display, unsigned long area, unsigned long window, const Outcome& out,
@@ -89,19 +76,9 @@ bool showsPicture(Display* display, unsigned long area, unsigned long window, co
     return same;
 }
 
-bool within5Seconds(const std::function<bool()>& done) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (std::chrono::steady_clock::now() < deadline) {
-        if (done()) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return false;
-}
-
 // --- LV2: a GTK 3 host embedding the X11 UI as the LV2 hosts' GTK wrapper does ------------------
 
 struct UiHost {
-    std::vector<std::string> uris;
     Size resized;
     int resizes = 0;
 
@@ -110,13 +87,6 @@ struct UiHost {
         host->resized = {width, height};
         ++host->resizes;
         return 0;
-    }
-    static LV2_URID map(LV2_URID_Map_Handle handle, const char* uri) {
-        auto& uris = static_cast<UiHost*>(handle)->uris;
-        for (std::size_t i = 0; i < uris.size(); ++i)
-            if (uris[i] == uri) return static_cast<LV2_URID>(i + 1);
-        uris.emplace_back(uri);
-        return static_cast<LV2_URID>(uris.size());
     }
 };
 
@@ -150,16 +120,16 @@ Outcome runLv2Host(const std::string& uiBinary, float hostScale) {
     const unsigned long parent = gtk.xWindowOf(area);
     out.gtkScale = gtk.scaleOf(area);
     UiHost host;
-    LV2_URID_Map map{&host, UiHost::map};
+    Lv2UridMap uridMap;
     LV2UI_Resize resize{&host, UiHost::resize};
     float scaleValue = hostScale;
     const LV2_Options_Option options[] = {
-        {LV2_OPTIONS_INSTANCE, 0, UiHost::map(&host, LV2_UI__scaleFactor), sizeof(float),
-         UiHost::map(&host, LV2_ATOM__Float), &scaleValue},
+        {LV2_OPTIONS_INSTANCE, 0, uridMap.map(LV2_UI__scaleFactor), sizeof(float),
+         uridMap.map(LV2_ATOM__Float), &scaleValue},
         {LV2_OPTIONS_INSTANCE, 0, 0, 0, 0, nullptr},
     };
     const LV2_Feature parentFeature{LV2_UI__parent, reinterpret_cast<void*>(parent)};
-    const LV2_Feature mapFeature{LV2_URID__map, &map};
+    const LV2_Feature mapFeature{LV2_URID__map, uridMap.feature()};
     const LV2_Feature resizeFeature{LV2_UI__resize, &resize};
     const LV2_Feature optionsFeature{LV2_OPTIONS__options, const_cast<LV2_Options_Option*>(options)};
     std::vector<const LV2_Feature*> features = {&parentFeature, &mapFeature, &resizeFeature};
@@ -175,7 +145,7 @@ Outcome runLv2Host(const std::string& uiBinary, float hostScale) {
     if (!idle) return out.step = 6, out;
 
     int resizesLaidOut = -1;
-    const std::vector<CPixel> picture = vst2Picture(static_cast<float>(out.editor.width) / 340.0f);
+    const std::vector<CPixel> picture = vst2EditorPicture(static_cast<float>(out.editor.width) / 340.0f);
     out.shown = within5Seconds([&] {
         if (host.resizes != resizesLaidOut) {
             resizesLaidOut = host.resizes;
@@ -304,7 +274,7 @@ Outcome runClapHost(float hostScale, bool takesPixels) {
     requestedResize(p.host, &seen);
     const auto* fdSupport = p.instance.extension<clap::PluginPosixFdSupport>(clap::kExtPosixFdSupport);
     const auto* timerSupport = p.instance.extension<clap::PluginTimerSupport>(clap::kExtTimerSupport);
-    const std::vector<CPixel> picture = vst2Picture(static_cast<float>(out.editor.width) / 340.0f);
+    const std::vector<CPixel> picture = vst2EditorPicture(static_cast<float>(out.editor.width) / 340.0f);
     out.shown = within5Seconds([&] {
         gtk.runPending();
         for (const auto& [fd, flags] : p.host.fds) {
