@@ -1,11 +1,10 @@
 #include <cstdio>
 
 #include "core/chorus_effect.h"
+#include "core/identity.h"
 #include "host/vst2/text_copy.h"
 
 namespace {
-constexpr const char* kEffectName = "PektChorus";
-constexpr const char* kVendorName = "Brannel Audio";
 constexpr VstInt32 kPinFlags = kVstPinIsActive | kVstPinIsStereo;
 }  // namespace
 

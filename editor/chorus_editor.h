@@ -42,7 +42,7 @@ public:
     // Text colours of the read-outs and their fill.
     static constexpr CColor readoutTextColor{102, 125, 172, 0};
     static constexpr CColor highlightTextColor{150, 80, 80, 0};
-    static constexpr CColor panelColor{174, 232, 239, 0};
+    static constexpr CColor panelColor = layout::kReadoutFill;
 
     // Tags of the controls: the knobs and switches use their parameter's index.
     static constexpr std::int32_t kAboutTag = layout::kAboutTag;

@@ -113,4 +113,8 @@ inline constexpr CPoint kAboutCorner{167, 25};
 inline constexpr CRect kReadoutPanel{kAboutCorner.h, kAboutCorner.v, kAboutCorner.h + kAboutWidth,
                                      kAboutCorner.v + kAboutHeight};
 
+// The read-outs' fill, which the editor paints behind their text; the about screen, which covers
+// them, is painted on the same colour.
+inline constexpr CColor kReadoutFill{174, 232, 239, 0};
+
 }  // namespace layout

@@ -16,13 +16,6 @@ namespace {
 
 using namespace render_tool;
 
-bool hasHiddenFile(const fs::path& folder) {
-    for (const auto& entry : fs::directory_iterator(folder)) {
-        if (entry.path().filename().string().starts_with(".")) return true;
-    }
-    return false;
-}
-
 // Bypassed renders must give back the input's samples, wherever they were written.
 void expectSameSamples(const fs::path& written, const fs::path& input) {
     const Audio out = readAudio(written), in = readAudio(input);
@@ -196,10 +189,13 @@ TEST_F(RenderTool, DashIsStandardInputAndOutput) {
     EXPECT_EQ(readAudio(streams / "piped.flac").info.frames, 3000);
 }
 
+// Every signal whose default action would end the program, not only the usual stop keys: a
+// SIGPIPE or SIGUSR1 from kill, SIGXCPU from a processor-time limit ...
 TEST_F(RenderTool, StopSignalsRemoveTheUnfinishedFileAndKeepTheOldOne) {
     const fs::path input = makeInput(200000);
     const std::string inputBytes = readText(input);
-    for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE, SIGUSR1, SIGUSR2, SIGALRM,
+                             SIGXCPU, SIGXFSZ, SIGVTALRM, SIGPROF, SIGKILL}) {
         SCOPED_TRACE(strsignal(signal));
         std::ofstream(dir / "out.wav") << "previous";
         // Standard input fed in part: the render waits for more with its output file open.
@@ -213,9 +209,20 @@ TEST_F(RenderTool, StopSignalsRemoveTheUnfinishedFileAndKeepTheOldOne) {
         kill(pid, signal);
         const ToolRun run = finish(pid);
         EXPECT_EQ(run.exitCode, 128 + signal);
-        EXPECT_NE(run.err.find("stopped by SIG"), std::string::npos) << run.err;
-        EXPECT_EQ(filesInDir(), (std::vector<std::string>{"in.wav", "out.wav"}));
         EXPECT_EQ(readText(dir / "out.wav"), "previous");
+        if (signal == SIGKILL) {
+            // Nothing runs on SIGKILL: the file says whose it is, and the next render removes it.
+            std::string left;
+            for (const std::string& name : filesInDir()) {
+                if (name.starts_with(".")) left = name;
+            }
+            EXPECT_TRUE(left.starts_with(".out.wav.pektchorus-render-")) << left;
+            ASSERT_EQ(render({input, dir / "out.wav"}).exitCode, 0);
+        } else {
+            EXPECT_NE(run.err.find("stopped by SIG"), std::string::npos) << run.err;
+            EXPECT_NE(run.err.find("; the unfinished output was removed"), std::string::npos);
+        }
+        EXPECT_EQ(filesInDir(), (std::vector<std::string>{"in.wav", "out.wav"}));
     }
 }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <sndfile.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <string>
@@ -102,6 +103,9 @@ TEST(RenderOptions, RefusesWhatItCannotUse) {
         {{"--tail", "86401", "a", "b"}, "--tail needs seconds"},
         {{"--editor-png", "e.png", "--ui-scale", "0"}, "--ui-scale needs a scale"},
         {{"--editor-png", "e.png", "--ui-scale", "two"}, "--ui-scale needs a scale"},
+        {{"--editor-png", "e.png", "--ui-scale", "100"}, ""},  // rounds to the nearest, as 10 does
+        {{"", "out.wav"}, "INPUT is an empty name"},
+        {{"in.wav", ""}, "OUTPUT is an empty name"},
         {{"-b"}, "--bits needs a value"},
         {{"--info", "in.wav", "-"}, "OUTPUT '-' takes for audio"},
     };
@@ -207,15 +211,38 @@ TEST(OutputFormat, NamesExactlyWhatIsWrittenOrRefuses) {
 }
 
 TEST(OutputFormat, KnowsWhichTypesStreamAndWhereSamplesClip) {
-    EXPECT_FALSE(formatStreams(SF_FORMAT_WAV | SF_FORMAT_FLOAT, 2, 44100));
-    EXPECT_FALSE(formatStreams(SF_FORMAT_AIFF | SF_FORMAT_PCM_16, 2, 44100));
-    EXPECT_TRUE(formatStreams(SF_FORMAT_AU | SF_FORMAT_FLOAT, 2, 44100));
-    EXPECT_TRUE(formatStreams(SF_FORMAT_FLAC | SF_FORMAT_PCM_16, 2, 44100));
+    EXPECT_FALSE(formatStreams(SF_FORMAT_WAV | SF_FORMAT_FLOAT));
+    EXPECT_FALSE(formatStreams(SF_FORMAT_AIFF | SF_FORMAT_PCM_16));
+    EXPECT_TRUE(formatStreams(SF_FORMAT_AU | SF_FORMAT_FLOAT));
+    EXPECT_TRUE(formatStreams(SF_FORMAT_FLAC | SF_FORMAT_PCM_16));
 
     EXPECT_EQ(clipLimitOfFormat(SF_FORMAT_WAV | SF_FORMAT_FLOAT), 0.0f);
     EXPECT_EQ(clipLimitOfFormat(SF_FORMAT_OGG | SF_FORMAT_VORBIS), 0.0f);
     EXPECT_EQ(clipLimitOfFormat(SF_FORMAT_FLAC | SF_FORMAT_PCM_16), 32767.0f / 32768.0f);
     EXPECT_EQ(clipLimitOfFormat(SF_FORMAT_WAV | SF_FORMAT_PCM_U8), 127.0f / 128.0f);
+}
+
+// The table says which types stream; libsndfile decides. Every type written at 48 kHz is tried
+// into a real pipe, which refuses a type whose header is completed by seeking back.
+TEST(OutputFormat, TheStreamingColumnIsWhatLibsndfileDoes) {
+    std::string list = writableExtensions(2, 48000) + ", ";
+    for (std::size_t end; (end = list.find(", ")) != std::string::npos; list.erase(0, end + 2)) {
+        const std::string extension = list.substr(0, end);
+        SCOPED_TRACE(extension);
+        const int format = chooseOutputFormat(SF_FORMAT_WAV | SF_FORMAT_FLOAT, 2, 48000, "out." + extension);
+        int ends[2];
+        ASSERT_EQ(pipe(ends), 0);
+        SF_INFO info{};
+        info.format = format;
+        info.channels = 2;
+        info.samplerate = 48000;
+        // The header is a few bytes; the pipe holds them while its read end stays open.
+        SNDFILE* file = sf_open_fd(ends[1], SFM_WRITE, &info, SF_FALSE);
+        if (file) sf_close(file);
+        close(ends[0]);
+        close(ends[1]);
+        EXPECT_EQ(formatStreams(format), file != nullptr);
+    }
 }
 
 TEST(ProgressBar, LineFitsTheTerminalAndShowsTheShareDone) {
@@ -225,4 +252,74 @@ TEST(ProgressBar, LineFitsTheTerminalAndShowsTheShareDone) {
     EXPECT_EQ(std::count(line.begin(), line.end(), '#'),
               std::count(line.begin(), line.end(), '.') - 2);
     EXPECT_LE(formatProgressLine(1.0, 3.0, 3.0, 12).size(), 12u);
+}
+
+// What a type's header can describe decides before the render: WAV grows into RF64, other
+// types are refused when the length is known and watched while writing when it is not.
+TEST(OutputFormat, LengthBeyondTheHeaderBecomesRf64OrIsRefused) {
+    constexpr int wavFloat = SF_FORMAT_WAV | SF_FORMAT_FLOAT;
+    constexpr int aiffFloat = SF_FORMAT_AIFF | SF_FORMAT_FLOAT;
+    // 4 GiB of stereo float: 3 h 22 min 53 s at 44.1 kHz.
+    const sf_count_t wavLimit = largestFramesOfFormat(wavFloat, 2);
+    EXPECT_GT(wavLimit, 44100LL * (3 * 3600 + 22 * 60));
+    EXPECT_LT(wavLimit, 44100LL * (3 * 3600 + 23 * 60));
+    struct Case {
+        const char* what;
+        int format;
+        sf_count_t frames;  // 0: not known
+        int expected;       // 0: refused
+        bool downgrade;
+        bool watched;
+    };
+    const Case cases[] = {
+        {"short WAV stays WAV", wavFloat, 44100, wavFloat, false, false},
+        {"WAV at the limit", wavFloat, wavLimit, wavFloat, false, false},
+        {"WAV past the limit", wavFloat, wavLimit + 1, SF_FORMAT_RF64 | SF_FORMAT_FLOAT, false, false},
+        {"WAV of unknown length", wavFloat, 0, SF_FORMAT_RF64 | SF_FORMAT_FLOAT, true, false},
+        {"WAVEX past the limit", SF_FORMAT_WAVEX | SF_FORMAT_PCM_24, 3 * wavLimit,
+         SF_FORMAT_RF64 | SF_FORMAT_PCM_24, false, false},
+        {"AIFF past the limit", aiffFloat, wavLimit + 1, 0, false, false},
+        {"AIFF of unknown length", aiffFloat, 0, aiffFloat, false, true},
+        {"W64 has no limit", SF_FORMAT_W64 | SF_FORMAT_FLOAT, 1LL << 40, SF_FORMAT_W64 | SF_FORMAT_FLOAT, false, false},
+        {"FLAC of unknown length", SF_FORMAT_FLAC | SF_FORMAT_PCM_24, 0, SF_FORMAT_FLAC | SF_FORMAT_PCM_24, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.expected == 0) {
+            EXPECT_THROW(planForLength(c.format, 2, c.frames), UsageError);
+            continue;
+        }
+        const LengthPlan plan = planForLength(c.format, 2, c.frames);
+        EXPECT_EQ(plan.format, c.expected);
+        EXPECT_EQ(plan.downgradeWhenSmall, c.downgrade);
+        EXPECT_EQ(plan.frameLimit > 0, c.watched);
+    }
+}
+
+// A type is offered only where a file written at that rate reads back with it.
+TEST(OutputFormat, RatesATypeCannotStoreAreRefused) {
+    struct Case {
+        int sampleRate;
+        const char* extension;
+        bool listed;
+    };
+    const Case cases[] = {
+        {192000, "mpc", false},  // its header keeps 16 bits of the rate: 60928 Hz
+        {44100, "mpc", true},
+        {384000, "ogg", false},  // the encoder fails on the first samples
+        {192000, "ogg", true},
+        {384000, "flac", true},
+        {48000, "opus", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.extension) + " at " + std::to_string(c.sampleRate));
+        const std::string list = ", " + writableExtensions(2, c.sampleRate) + ",";
+        EXPECT_EQ(list.find(std::string(", ") + c.extension + ",") != std::string::npos, c.listed) << list;
+        const std::string output = std::string("out.") + c.extension;
+        if (c.listed) {
+            EXPECT_NO_THROW(chooseOutputFormat(SF_FORMAT_WAV | SF_FORMAT_FLOAT, 2, c.sampleRate, output));
+        } else {
+            EXPECT_THROW(chooseOutputFormat(SF_FORMAT_WAV | SF_FORMAT_FLOAT, 2, c.sampleRate, output), UsageError);
+        }
+    }
 }

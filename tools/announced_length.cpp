@@ -3,12 +3,9 @@
 #include <cstdlib>
 #include <sstream>
 
-namespace {
-
-// Bytes of one frame for the sample formats stored plainly, or 0.
-long long bytesPerFrame(const SF_INFO& info) {
+long long bytesPerFrameOfFormat(int format, int channels) {
     long long bytes = 0;
-    switch (info.format & SF_FORMAT_SUBMASK) {
+    switch (format & SF_FORMAT_SUBMASK) {
         case SF_FORMAT_PCM_S8:
         case SF_FORMAT_PCM_U8:
         case SF_FORMAT_ULAW:
@@ -20,8 +17,10 @@ long long bytesPerFrame(const SF_INFO& info) {
         case SF_FORMAT_DOUBLE: bytes = 8; break;
         default: return 0;
     }
-    return bytes * info.channels;
+    return bytes * channels;
 }
+
+namespace {
 
 // "  Frames      : 88200" -> 88200; "data : 1058400 (should be 2912)" -> 1058400.
 long long numberAfterColon(const std::string& line) {
@@ -48,10 +47,24 @@ sf_count_t announcedFramesFromLog(const std::string& log, const SF_INFO& info) {
             if (text.starts_with("data ")) dataBytes = numberAfterColon(text);
         }
     }
+    // A header that states no length (a FLAC or Ogg stream) announces nothing to fall short of.
+    if (info.frames == SF_COUNT_MAX) return 0;
     if (!cutShort) return info.frames;
     if (commFrames > info.frames) return commFrames;
-    const long long frameBytes = bytesPerFrame(info);
+    const long long frameBytes = bytesPerFrameOfFormat(info.format, info.channels);
     if (dataBytes > 0 && frameBytes > 0 && dataBytes / frameBytes > info.frames)
         return dataBytes / frameBytes;
     return info.frames;
+}
+
+bool lengthIsEstimated(const std::string& log, const SF_INFO& info) {
+    if ((info.format & SF_FORMAT_TYPEMASK) != SF_FORMAT_MPEG) return false;
+    std::istringstream lines(log);
+    std::string line;
+    while (std::getline(lines, line)) {
+        const auto start = line.find_first_not_of(' ');
+        if (start != std::string::npos && line.compare(start, 12, "bitrate mode") == 0)
+            return line.find("constant") != std::string::npos;
+    }
+    return true;
 }

@@ -8,5 +8,13 @@
 #include <string>
 
 // The frame count the header announces: the count in the log where libsndfile notes that a
-// data chunk is longer than the file, else info.frames.
+// data chunk is longer than the file, else info.frames; 0 where the header states no length.
 sf_count_t announcedFramesFromLog(const std::string& log, const SF_INFO& info);
+
+// Bytes of one frame for the sample formats stored plainly, or 0 (compressed, companded ...).
+long long bytesPerFrameOfFormat(int format, int channels);
+
+// Whether libsndfile only estimated the frame count: an MPEG stream without the tag that states
+// its length is measured from its size and its first frame's bit rate, which another frame's
+// rate makes wrong. A shorter file than estimated is then no sign of truncation.
+bool lengthIsEstimated(const std::string& log, const SF_INFO& info);

@@ -7,10 +7,10 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
 #include <vector>
 
 #include "tools/announced_length.h"
+#include "tools/library_reason.h"
 #include "tools/output_format.h"
 #include "tools/stop_signals.h"
 #include "tools/tool_error.h"
@@ -25,46 +25,30 @@ std::string quoted(const std::string& path) {
     return "'" + path + "'";
 }
 
-std::string folderOf(const std::string& path) {
-    const std::filesystem::path target(path);
-    return target.has_parent_path() ? target.parent_path().string() : ".";
-}
-
-// libsndfile's "System error : No space left on device." as "No space left on device".
-std::string plainError(std::string text) {
-    for (const char* prefix : {"System error : ", "Error : "}) {
-        if (text.starts_with(prefix)) text.erase(0, std::strlen(prefix));
+// Whether a pipe's stream is one libsndfile cannot read from a pipe itself, seen without taking
+// its bytes (tee copies what the pipe holds into another pipe). Its FLAC decoder starts over at
+// the first byte, which it has already taken to tell the type; its MPEG decoder reads before the
+// start of its buffer. Both read through the tool's own access instead.
+bool pipeNeedsOwnAccess(int fd) {
+    int copy[2];
+    if (pipe2(copy, O_CLOEXEC) != 0) return false;
+    unsigned char start[4] = {};
+    ssize_t got = 0;
+    // The first bytes may come in pieces; a writer gives its header at once, so waiting long
+    // for the rest of four bytes is never needed.
+    for (int attempt = 0; attempt < 200; ++attempt) {
+        got = tee(fd, copy[1], sizeof start, 0);
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0 || got == sizeof start) break;
+        usleep(5000);
     }
-    while (!text.empty() && (text.back() == '.' || text.back() == '\n')) text.pop_back();
-    return text;
-}
-
-std::string soundFileError(SNDFILE* file) {
-    return plainError(sf_strerror(file));
-}
-
-// The file a path finally names, following symbolic links (which may point to a name not yet
-// taken). Throws ToolError for a loop of links or a path that cannot be looked at.
-std::string followLinks(const std::string& path, struct stat& status, bool& exists) {
-    std::string current = path;
-    for (int hop = 0; hop < 40; ++hop) {
-        if (lstat(current.c_str(), &status) != 0) {
-            if (errno != ENOENT) throw ToolError("cannot write " + quoted(path) + ": " + systemError());
-            exists = false;
-            return current;
-        }
-        if (!S_ISLNK(status.st_mode)) {
-            exists = true;
-            return current;
-        }
-        std::vector<char> target(static_cast<std::size_t>(status.st_size > 0 ? status.st_size : 4096) + 1);
-        const ssize_t length = readlink(current.c_str(), target.data(), target.size() - 1);
-        if (length < 0) throw ToolError("cannot write " + quoted(path) + ": " + systemError());
-        const std::filesystem::path next(std::string(target.data(), static_cast<std::size_t>(length)));
-        current = next.is_absolute() ? next.string()
-                                     : (std::filesystem::path(folderOf(current)) / next).string();
-    }
-    throw ToolError("cannot write " + quoted(path) + ": too many levels of symbolic links");
+    if (got > 0) got = read(copy[0], start, static_cast<std::size_t>(got));
+    close(copy[0]);
+    close(copy[1]);
+    if (got != sizeof start) return false;
+    const bool flac = std::memcmp(start, "fLaC", 4) == 0;
+    const bool mpeg = std::memcmp(start, "ID3", 3) == 0 || (start[0] == 0xFF && (start[1] & 0xE0) == 0xE0);
+    return flac || mpeg;
 }
 
 }  // namespace
@@ -80,15 +64,25 @@ SoundFile SoundFile::openForReading(const std::string& path) {
         if (fd < 0) throw ToolError("cannot read " + name + ": " + systemError());
     }
     struct stat status {};
-    if (fstat(fd, &status) == 0 && S_ISDIR(status.st_mode)) {
+    if (fstat(fd, &status) != 0) throw ToolError("cannot read " + name + ": " + systemError());
+    if (S_ISDIR(status.st_mode)) {
         close(fd);
         throw ToolError("cannot read " + name + ": it is a folder");
     }
     const bool fromPipe = S_ISFIFO(status.st_mode) || S_ISSOCK(status.st_mode);
     SF_INFO info{};
-    SNDFILE* file = sf_open_fd(fd, SFM_READ, &info, standardInput ? SF_FALSE : SF_TRUE);
+    std::unique_ptr<PipeSource> pipe;
+    SNDFILE* file = nullptr;
+    if (S_ISFIFO(status.st_mode) && pipeNeedsOwnAccess(fd)) {
+        pipe = std::make_unique<PipeSource>();
+        pipe->fd = fd;
+        SF_VIRTUAL_IO io = pipeSourceIo();
+        file = sf_open_virtual(&io, SFM_READ, &info, pipe.get());
+    } else {
+        file = sf_open_fd(fd, SFM_READ, &info, standardInput ? SF_FALSE : SF_TRUE);
+    }
     if (!file) {
-        const std::string reason = sf_strerror(nullptr);
+        const std::string reason = libraryReason(sf_strerror(nullptr), "the audio library could not read it");
         if (!standardInput) close(fd);
         throw ToolError("cannot read " + name + " as audio: " + reason);
     }
@@ -99,23 +93,26 @@ SoundFile SoundFile::openForReading(const std::string& path) {
     std::vector<char> log(16384, '\0');
     sf_command(file, SFC_GET_LOG_INFO, log.data(), static_cast<int>(log.size()) - 1);
     const sf_count_t announced = fromPipe ? 0 : announcedFramesFromLog(log.data(), info);
-    return SoundFile(file, info, name, announced);
+    return SoundFile(file, info, name, announced, lengthIsEstimated(log.data(), info), std::move(pipe));
 }
 
 SoundFile::SoundFile(SoundFile&& other) noexcept
     : file(other.file), fileInfo(other.fileInfo), name(std::move(other.name)),
-      announced(other.announced) {
+      announced(other.announced), estimated(other.estimated), pipe(std::move(other.pipe)) {
     other.file = nullptr;
 }
 
 SoundFile::~SoundFile() {
     if (file) sf_close(file);
+    if (pipe && pipe->fd != STDIN_FILENO) close(pipe->fd);
 }
 
 // ---- output
 
-OutputSoundFile::OutputSoundFile(const std::string& path, int format, int channels,
+OutputSoundFile::OutputSoundFile(const std::string& path, const LengthPlan& plan, int channels,
                                  int sampleRate) {
+    const int format = plan.format;
+    int fd = STDOUT_FILENO;
     if (path == "-") {
         name = "standard output";
         struct stat status {};
@@ -124,161 +121,94 @@ OutputSoundFile::OutputSoundFile(const std::string& path, int format, int channe
         if (isatty(STDOUT_FILENO)) {
             throw UsageError("standard output is a terminal; redirect it to a file or a pipe");
         }
-        if ((S_ISFIFO(status.st_mode) || S_ISSOCK(status.st_mode)) &&
-            !formatStreams(format, channels, sampleRate)) {
+        throughPipe = S_ISFIFO(status.st_mode) || S_ISSOCK(status.st_mode);
+        // Appending (>>) puts every write at the end, the header's completion too: only raw
+        // samples, which have no header, come out whole.
+        const int flags = fcntl(STDOUT_FILENO, F_GETFL);
+        if (S_ISREG(status.st_mode) && flags != -1 && (flags & O_APPEND) &&
+            (format & SF_FORMAT_TYPEMASK) != SF_FORMAT_RAW) {
+            throw UsageError("standard output appends to a file (>>), where " +
+                             typeNameOfFormat(format) +
+                             " cannot complete its header; write it with > or name OUTPUT");
+        }
+        if (throughPipe && !formatStreams(format)) {
             throw UsageError("cannot write " + typeNameOfFormat(format) +
                              " to a pipe: libsndfile completes its header by seeking back; "
                              "name a type that streams with --type (au, raw, flac)");
         }
-        openDirect(STDOUT_FILENO, false);
     } else {
         name = quoted(path);
-        struct stat status {};
-        bool exists = false;
-        const std::string target = followLinks(path, status, exists);
-        if (!exists || S_ISREG(status.st_mode)) {
-            openTemporary(target, exists ? &status : nullptr);
-        } else if (S_ISDIR(status.st_mode)) {
-            throw ToolError("cannot write " + name + ": it is a folder");
-        } else if (S_ISSOCK(status.st_mode)) {
-            throw ToolError("cannot write " + name + ": it is a socket");
-        } else {
-            // A device or FIFO: written to, never replaced. A FIFO's open waits for its reader.
-            if (S_ISFIFO(status.st_mode) && !formatStreams(format, channels, sampleRate)) {
-                throw UsageError("cannot write " + typeNameOfFormat(format) + " into the FIFO " +
-                                 name + ": libsndfile completes its header by seeking back; "
-                                 "name a type that streams with --type (au, raw, flac)");
-            }
-            const int fd = open(target.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
-            if (fd < 0) throw ToolError("cannot write " + name + ": " + systemError());
-            openDirect(fd, true);
+        const OutputTarget target = resolveOutputTarget(path);
+        throughPipe = target.kind == OutputTarget::Kind::Fifo;
+        // Refused before the FIFO is opened, whose open waits for a reader.
+        if (throughPipe && !formatStreams(format)) {
+            throw UsageError("cannot write " + typeNameOfFormat(format) + " into the FIFO " +
+                             name + ": libsndfile completes its header by seeking back; "
+                             "name a type that streams with --type (au, raw, flac)");
         }
+        replacing.emplace(target, kAudioStopSlot);
+        fd = replacing->descriptor();
     }
-    openSoundFile(format, channels, sampleRate);
+    openSoundFile(fd, plan, channels, sampleRate);
 }
 
-void OutputSoundFile::openTemporary(const std::string& target, const struct stat* existing) {
-    finalPath = target;
-    const std::string folder = folderOf(target);
-    // A hidden name beside the output; appended piecewise, which also keeps g++ 12's false
-    // -Wrestrict warning on "literal + string" away.
-    std::string hidden = ".";
-    hidden += std::filesystem::path(target).filename().string();
-    hidden += ".XXXXXX";
-    const std::string pattern = (std::filesystem::path(folder) / hidden).string();
-    std::vector<char> temporaryName(pattern.begin(), pattern.end());
-    temporaryName.push_back('\0');
-    {
-        // A stop signal between creating the file and naming it to the handler would leave it.
-        StopSignalsHeld held;
-        descriptor = mkstemp(temporaryName.data());
-        if (descriptor >= 0) {
-            temporaryPath = temporaryName.data();
-            setFileToRemoveOnStop(temporaryPath);
-        }
-    }
-    if (descriptor < 0) {
-        const int error = errno;
-        if (error == EACCES || error == EPERM || error == EROFS) {
-            throw ToolError("cannot write " + name + ": cannot create a file in its folder " +
-                            quoted(folder) + " (" + std::strerror(error) +
-                            "); the output is written there first and moved into place when "
-                            "complete, so the folder must be writable");
-        }
-        throw ToolError("cannot write " + name + ": " + std::strerror(error));
-    }
-
-    if (existing) {
-        // The replaced file's owner (only root may give a file away) and permission bits; the
-        // owner first, as a change of owner clears the set-id bits.
-        if (geteuid() == 0 && (existing->st_uid != geteuid() || existing->st_gid != getegid())) {
-            if (fchown(descriptor, existing->st_uid, existing->st_gid) != 0) {
-                const std::string reason = systemError();
-                discard();
-                throw ToolError("cannot write " + name + ": cannot keep its owner: " + reason);
-            }
-        }
-        fchmod(descriptor, existing->st_mode & 07777);
-    } else {
-        // mkstemp makes the file private; give it the mode a newly created file would have.
-        const mode_t mask = umask(0);
-        umask(mask);
-        fchmod(descriptor, 0666 & ~mask);
-    }
-}
-
-void OutputSoundFile::openDirect(int fd, bool closeWhenDone) {
-    descriptor = fd;
-    closeDescriptor = closeWhenDone;
-}
-
-void OutputSoundFile::openSoundFile(int format, int channels, int sampleRate) {
+void OutputSoundFile::openSoundFile(int fd, const LengthPlan& plan, int channels,
+                                    int sampleRate) {
     SF_INFO info{};
-    info.format = format;
+    info.format = plan.format;
     info.channels = channels;
     info.samplerate = sampleRate;
-    file = sf_open_fd(descriptor, SFM_WRITE, &info, SF_FALSE);
+    if (throughPipe) {
+        // libsndfile streams into a pipe only through its own access; a failed write there is
+        // a SIGPIPE, which ends the render (tools/stop_signals.h).
+        file = sf_open_fd(fd, SFM_WRITE, &info, SF_FALSE);
+    } else {
+        sink.fd = fd;
+        SF_VIRTUAL_IO io = descriptorSinkIo();
+        file = sf_open_virtual(&io, SFM_WRITE, &info, &sink);
+    }
     if (!file) {
-        const std::string reason = plainError(sf_strerror(nullptr));
-        discard();
+        const std::string reason = sink.error ? std::strerror(sink.error)
+                                              : libraryReason(sf_strerror(nullptr));
+        replacing.reset();
         throw ToolError("cannot write " + name + ": " + reason);
     }
     // Integer formats: samples beyond full scale are clipped instead of wrapping around.
     sf_command(file, SFC_SET_CLIPPING, nullptr, SF_TRUE);
     // No PEAK chunk: it costs a scan of every sample, and no reader needs it.
     sf_command(file, SFC_SET_ADD_PEAK_CHUNK, nullptr, SF_FALSE);
+    if (plan.downgradeWhenSmall) sf_command(file, SFC_RF64_AUTO_DOWNGRADE, nullptr, SF_TRUE);
+    if (throughPipe && (plan.format & SF_FORMAT_TYPEMASK) == SF_FORMAT_MPEG) {
+        // A stream cannot go back for the tag that gives a variable bit rate's length; readers
+        // then take the length from the first frame's rate, so every frame is given that rate.
+        int constant = SF_BITRATE_MODE_CONSTANT;
+        sf_command(file, SFC_SET_BITRATE_MODE, &constant, sizeof constant);
+    }
 }
 
 OutputSoundFile::~OutputSoundFile() {
-    discard();
+    if (file) sf_close(file);
+}
+
+std::string OutputSoundFile::failure(int closeError) const {
+    if (sink.error != 0) return std::strerror(sink.error);
+    if (closeError != 0) return libraryReason(sf_error_number(closeError));
+    return "";
 }
 
 void OutputSoundFile::throwWriteError() const {
-    throw ToolError("cannot write " + name + ": " + soundFileError(file));
+    const std::string reason = failure(0);
+    throw ToolError("cannot write " + name + ": " +
+                    (reason.empty() ? libraryReason(sf_strerror(file)) : reason));
 }
 
 void OutputSoundFile::commit() {
     const int closeError = sf_close(file);
     file = nullptr;
-    std::string failure = closeError != 0 ? plainError(sf_error_number(closeError)) : "";
-    if (closeDescriptor && close(descriptor) != 0 && failure.empty()) failure = systemError();
-    descriptor = -1;
-    if (failure.empty() && !temporaryPath.empty()) {
-        StopSignalsHeld held;
-        if (std::rename(temporaryPath.c_str(), finalPath.c_str()) == 0) {
-            temporaryPath.clear();
-            setFileToRemoveOnStop("");
-        } else {
-            failure = systemError();
-        }
+    const std::string reason = failure(closeError);
+    if (!reason.empty()) {
+        replacing.reset();
+        throw ToolError("cannot write " + name + ": " + reason);
     }
-    if (!failure.empty()) {
-        discard();
-        throw ToolError("cannot write " + name + ": " + failure);
-    }
-}
-
-void OutputSoundFile::discard() {
-    if (file) sf_close(file);
-    file = nullptr;
-    if (descriptor >= 0 && closeDescriptor) close(descriptor);
-    descriptor = -1;
-    if (!temporaryPath.empty()) {
-        StopSignalsHeld held;
-        unlink(temporaryPath.c_str());
-        temporaryPath.clear();
-        setFileToRemoveOnStop("");
-    }
-}
-
-// ---- identity
-
-void refuseToOverwriteInput(const std::string& inputPath, const std::string& outputPath) {
-    if (inputPath == "-" || outputPath == "-") return;
-    struct stat input {
-    }, output{};
-    if (stat(inputPath.c_str(), &input) != 0 || stat(outputPath.c_str(), &output) != 0) return;
-    if (input.st_dev == output.st_dev && input.st_ino == output.st_ino) {
-        throw UsageError("OUTPUT '" + outputPath + "' is the input file; it is never overwritten");
-    }
+    if (replacing) replacing->commit();
 }

@@ -5,7 +5,13 @@
 
 #include <sndfile.h>
 
+#include <memory>
+#include <optional>
 #include <string>
+
+#include "tools/descriptor_io.h"
+#include "tools/output_format.h"
+#include "tools/replacing_file.h"
 
 class SoundFile {
 public:
@@ -21,26 +27,35 @@ public:
     // The frames the header announces (even where the file is cut short), or 0 where they mean
     // nothing: a pipe or FIFO, whose header libsndfile reads as "endless".
     sf_count_t announcedFrames() const { return announced; }
+    // The count above is libsndfile's estimate (tools/announced_length.h): no warning when the
+    // file ends elsewhere.
+    bool lengthEstimated() const { return estimated; }
     // How messages name it: "'in.wav'" or "standard input".
     const std::string& label() const { return name; }
 
 private:
-    SoundFile(SNDFILE* file, const SF_INFO& info, std::string name, sf_count_t announced)
-        : file(file), fileInfo(info), name(std::move(name)), announced(announced) {}
+    SoundFile(SNDFILE* file, const SF_INFO& info, std::string name, sf_count_t announced,
+              bool estimated, std::unique_ptr<PipeSource> pipe)
+        : file(file), fileInfo(info), name(std::move(name)), announced(announced),
+          estimated(estimated), pipe(std::move(pipe)) {}
     SNDFILE* file;
     SF_INFO fileInfo;
     std::string name;
     sf_count_t announced;
+    bool estimated;
+    std::unique_ptr<PipeSource> pipe;  // a stream read through the tool's own access
 };
 
 // "-" is standard output. A regular file, or a name not yet taken, is written to a temporary
 // file in the folder of the file finally named (through any symbolic links), which commit()
 // renames over it, keeping an existing file's permission bits (and owner, when run as root).
 // A device or FIFO is written to directly; a type that cannot be streamed into a pipe is
-// refused there. Destroyed without commit (an error), it leaves no temporary file behind.
+// refused there. Every write, the encoder's last ones at close included, is checked: commit()
+// throws rather than move an incomplete file into place. Destroyed without commit (an error),
+// it leaves no temporary file behind.
 class OutputSoundFile {
 public:
-    OutputSoundFile(const std::string& path, int format, int channels, int sampleRate);
+    OutputSoundFile(const std::string& path, const LengthPlan& plan, int channels, int sampleRate);
     ~OutputSoundFile();
     OutputSoundFile(const OutputSoundFile&) = delete;
     OutputSoundFile& operator=(const OutputSoundFile&) = delete;
@@ -49,23 +64,16 @@ public:
     // How messages name it: "'out.wav'" or "standard output".
     const std::string& label() const { return name; }
     // Throws ToolError naming the output with the reason of a failed write.
-    void throwWriteError() const;
+    [[noreturn]] void throwWriteError() const;
     void commit();
 
 private:
-    void openTemporary(const std::string& target, const struct stat* existing);
-    void openDirect(int fd, bool closeWhenDone);
-    void openSoundFile(int format, int channels, int sampleRate);
-    void discard();
+    void openSoundFile(int fd, const LengthPlan& plan, int channels, int sampleRate);
+    std::string failure(int closeError) const;
 
     std::string name;
-    std::string finalPath;      // the file the temporary one replaces
-    std::string temporaryPath;  // empty when written directly
-    int descriptor = -1;
-    bool closeDescriptor = true;
+    std::optional<ReplacingFile> replacing;  // a file or device named by OUTPUT
+    bool throughPipe = false;                // a FIFO, socket or pipe: libsndfile's own access
+    DescriptorSink sink;
     SNDFILE* file = nullptr;
 };
-
-// Throws UsageError when the output names the input file, through whatever path: same device
-// and inode, so links and "dir/../file" spellings are caught too.
-void refuseToOverwriteInput(const std::string& inputPath, const std::string& outputPath);

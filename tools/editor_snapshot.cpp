@@ -2,25 +2,58 @@
 
 #include <cstdlib>
 
+#include "core/chorus_effect.h"
+#include "core/identity.h"
 #include "host/gui/aeff_gui_editor.h"
 #include "host/gui/frame.h"
 #include "host/vst2/audio_effect.h"
 #include "tools/loaded_plugin.h"
 #include "tools/png_file.h"
+#include "tools/replacing_file.h"
+#include "tools/stop_signals.h"
 #include "tools/tool_error.h"
 
+namespace {
+
+// The picture is read from the plug-in's own objects, which only this product's build lays out
+// as this tool expects: another plug-in is refused before its editor is opened.
+void checkIdentity(LoadedPlugin& plugin) {
+    const bool ours = plugin.effect()->uniqueID == ChorusEffect::kUniqueId &&
+                      plugin.text(effGetVendorString) == kVendorName &&
+                      plugin.text(effGetEffectName) == kEffectName;
+    if (!ours) {
+        throw ToolError("--editor-png draws only the " + std::string(kEffectName) +
+                        " editor; '" + plugin.path() + "' is another plug-in");
+    }
+}
+
+}  // namespace
+
 void writeEditorPng(LoadedPlugin& plugin, const std::string& path, double scale) {
-    // Given, the scale is the user's own setting, which the editor reads when it opens.
-    if (scale > 0.0) setenv("PEKTCHORUS_UI_SCALE", std::to_string(scale).c_str(), 1);
+    checkIdentity(plugin);
+    if (scale > 0.0) {
+        // Announced as a host announces its scale, before the editor opens. The user's own
+        // setting would come first in any host; here the command line is the user's choice.
+        unsetenv("PEKTCHORUS_UI_SCALE");
+        if (plugin.dispatch(effVendorSpecific, kVendorIndexPreS, kVendorValueAeCs, nullptr,
+                            static_cast<float>(scale)) != 1) {
+            throw ToolError("the editor of '" + plugin.path() + "' did not take the scale " + std::to_string(scale));
+        }
+    }
+    // Where the picture goes is settled before the editor opens; the file is written beside
+    // its final name and moved into place when complete, as the audio is.
+    ReplacingFile file(resolveOutputTarget(path), kPictureStopSlot);
     // A null parent window asks the editor for a frame drawn in memory only. The frame is read
     // through inline accessors, so none of the plug-in's code is linked into this tool.
-    if (!plugin.dispatch(effEditOpen)) throw ToolError("the plug-in's editor did not open");
+    if (!plugin.dispatch(effEditOpen)) throw ToolError("the editor of '" + plugin.path() + "' did not open");
     plugin.dispatch(effEditIdle);
     auto* editor = static_cast<AEffGUIEditor*>(AudioEffect::fromAeffect(plugin.effect())->getEditor());
     const CFrame* frame = editor ? editor->getFrame() : nullptr;
     const std::string failure =
-        frame ? writeRgbPng(path, frame->getPixels(), frame->getWidth(), frame->getHeight()) : "";
+        frame ? writeRgbPng(file.descriptor(), frame->getPixels(), frame->getWidth(), frame->getHeight())
+              : "";
     plugin.dispatch(effEditClose);
-    if (!frame) throw ToolError("the plug-in's editor built no picture");
+    if (!frame) throw ToolError("the editor of '" + plugin.path() + "' built no picture");
     if (!failure.empty()) throw ToolError("cannot write '" + path + "': " + failure);
+    file.commit();
 }

@@ -6,6 +6,7 @@
 class LoadedPlugin;
 
 // Opens the editor through the dispatcher (size from effEditGetRect), lets it draw, writes the
-// pixels as a PNG and closes it again. A `scale` above 0 is the user's choice of scale for the
-// editor (PEKTCHORUS_UI_SCALE). Throws ToolError on failure.
+// pixels as a PNG and closes it again. A `scale` above 0 is announced to the editor as hosts
+// announce theirs (effVendorSpecific), which rounds it to the nearest scale it draws. Throws
+// ToolError on failure.
 void writeEditorPng(LoadedPlugin& plugin, const std::string& path, double scale = 0.0);

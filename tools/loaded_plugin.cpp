@@ -1,6 +1,5 @@
 #include "tools/loaded_plugin.h"
 
-#include <dlfcn.h>
 #include <sys/stat.h>
 
 #include <cerrno>
@@ -10,24 +9,14 @@
 
 #include "tools/tool_error.h"
 
-namespace {
-
-using PluginEntry = AEffect* (*)(audioMasterCallback);
-
-// What the callback answers. This program hosts one instance, which already asks the host
-// questions inside its entry point, before the host could tie anything to its record.
-HostAnswers hostAnswers;
-
-VstIntPtr hostCallback(AEffect*, VstInt32 opcode, VstInt32, VstIntPtr, void*, float) {
+VstIntPtr RenderHost::answer(VstInt32 opcode, VstInt32, VstIntPtr, void*, float) {
     switch (opcode) {
         case audioMasterVersion: return 2400;
-        case audioMasterGetSampleRate: return static_cast<VstIntPtr>(hostAnswers.sampleRate);
-        case audioMasterGetBlockSize: return hostAnswers.blockSize;
+        case audioMasterGetSampleRate: return static_cast<VstIntPtr>(sampleRate);
+        case audioMasterGetBlockSize: return blockSize;
         default: return 0;
     }
 }
-
-}  // namespace
 
 std::unique_ptr<LoadedPlugin> LoadedPlugin::load(const std::string& path) {
     struct stat status {};
@@ -36,42 +25,39 @@ std::unique_ptr<LoadedPlugin> LoadedPlugin::load(const std::string& path) {
     }
     if (!S_ISREG(status.st_mode)) throw ToolError("cannot load plug-in '" + path + "': not a file");
 
-    // dlopen searches the library path for names without a slash; a host loads the file named.
-    const std::string absolute = std::filesystem::absolute(path).string();
-    void* library = dlopen(absolute.c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (!library) {
-        const char* reason = dlerror();
-        throw ToolError("cannot load plug-in '" + path +
-                        "': " + (reason ? reason : "unknown reason"));
+    std::unique_ptr<Vst2Library> library;
+    try {
+        library = std::make_unique<Vst2Library>(path);
+    } catch (const PluginLoadError& error) {
+        throw ToolError("cannot load plug-in '" + path + "': " + error.what());
     }
-    auto entry = reinterpret_cast<PluginEntry>(dlsym(library, "VSTPluginMain"));
-    if (!entry) entry = reinterpret_cast<PluginEntry>(dlsym(library, "main"));
+    const PluginEntry entry = library->hostEntry();
     if (!entry) {
-        dlclose(library);
         throw ToolError("cannot load plug-in '" + path + "': no VSTPluginMain or main entry point");
     }
-    AEffect* record = entry(hostCallback);
+    auto plugin = std::unique_ptr<LoadedPlugin>(
+        new LoadedPlugin(std::move(library), std::filesystem::absolute(path).string()));
+    AEffect* record = createInstance(entry, *plugin->host);
     if (!record) {
-        dlclose(library);
         throw ToolError("cannot load plug-in '" + path + "': its entry point made no instance");
     }
     if (record->magic != kEffectMagic || !record->dispatcher) {
         // Not an effect record: nothing in it can be trusted, not even to close it.
-        dlclose(library);
         throw ToolError("cannot load plug-in '" + path + "': not a VST 2 effect");
     }
-    auto plugin = std::unique_ptr<LoadedPlugin>(new LoadedPlugin(library, record, absolute));
+    plugin->record = record;
     plugin->dispatch(effOpen);
     return plugin;
 }
 
-LoadedPlugin::LoadedPlugin(void* library, AEffect* record, std::string path)
-    : library(library), record(record), libraryPath(std::move(path)) {}
+LoadedPlugin::LoadedPlugin(std::unique_ptr<Vst2Library> library, std::string path)
+    : library(std::move(library)), host(std::make_unique<RenderHost>()),
+      libraryPath(std::move(path)) {}
 
 LoadedPlugin::~LoadedPlugin() {
+    if (!record) return;  // refused before it was opened
     switchOff();
     dispatch(effClose);
-    dlclose(library);
 }
 
 VstIntPtr LoadedPlugin::dispatch(VstInt32 opcode, VstInt32 index, VstIntPtr value, void* ptr,
@@ -88,7 +74,8 @@ std::string LoadedPlugin::text(VstInt32 opcode, VstInt32 index) {
 }
 
 void LoadedPlugin::prepare(float sampleRate, VstInt32 blockSize) {
-    hostAnswers = {sampleRate, blockSize};
+    host->sampleRate = sampleRate;
+    host->blockSize = blockSize;
     dispatch(effSetSampleRate, 0, 0, nullptr, sampleRate);
     dispatch(effSetBlockSize, 0, blockSize, nullptr, 0.0f);
 }

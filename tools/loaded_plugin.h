@@ -6,11 +6,15 @@
 #include <string>
 
 #include "host/vst2/aeffect.h"
+#include "tools/vst2_loader.h"
 
-// What the host callback answers while the instance lives.
-struct HostAnswers {
+// What this host answers while the instance lives: its version, sample rate and block size.
+class RenderHost : public HostCallbacks {
+public:
     float sampleRate = 44100.0f;
     VstInt32 blockSize = 512;
+    VstIntPtr answer(VstInt32 opcode, VstInt32 index, VstIntPtr value, void* ptr,
+                     float opt) override;
 };
 
 class LoadedPlugin {
@@ -37,10 +41,11 @@ public:
     void switchOff();
 
 private:
-    LoadedPlugin(void* library, AEffect* record, std::string path);
+    LoadedPlugin(std::unique_ptr<Vst2Library> library, std::string path);
 
-    void* library;
-    AEffect* record;
+    std::unique_ptr<Vst2Library> library;
+    std::unique_ptr<RenderHost> host;  // at a fixed address, which the plug-in keeps
+    AEffect* record = nullptr;
     std::string libraryPath;
     bool running = false;
 };

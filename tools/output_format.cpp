@@ -5,53 +5,78 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstring>
 #include <filesystem>
 #include <vector>
 
+#include "tools/announced_length.h"
+
+#include "tools/lower_case.h"
 #include "tools/tool_error.h"
 
 namespace {
 
 // Every extension the tool writes, and the one type each names. A codec type (Ogg, MPEG) names
-// its codec too: ".opus" is Opus in Ogg, never Vorbis.
+// its codec too: ".opus" is Opus in Ogg, never Vorbis. The size limit is that of the header's
+// length fields: a longer render would leave a wrapped length that readers take at its word.
 struct TypeName {
     const char* extension;
     int major;
-    int codec;  // 0: samples stored as PCM or float, chosen below
+    int codec;          // 0: samples stored as PCM or float, chosen below
+    const char* name;   // for messages
+    bool streams;       // libsndfile writes it into a pipe: no header to complete by seeking back
+    SizeLimit limit;
 };
 
 constexpr TypeName kTypeNames[] = {
-    {"wav", SF_FORMAT_WAV, 0},       {"wave", SF_FORMAT_WAV, 0},
-    {"w64", SF_FORMAT_W64, 0},       {"rf64", SF_FORMAT_RF64, 0},
-    {"aiff", SF_FORMAT_AIFF, 0},     {"aif", SF_FORMAT_AIFF, 0},
-    {"aifc", SF_FORMAT_AIFF, 0},     {"caf", SF_FORMAT_CAF, 0},
-    {"au", SF_FORMAT_AU, 0},         {"snd", SF_FORMAT_AU, 0},
-    {"raw", SF_FORMAT_RAW, 0},       {"flac", SF_FORMAT_FLAC, 0},
-    {"ogg", SF_FORMAT_OGG, SF_FORMAT_VORBIS},
-    {"oga", SF_FORMAT_OGG, SF_FORMAT_VORBIS},
-    {"opus", SF_FORMAT_OGG, SF_FORMAT_OPUS},
-    {"mp3", SF_FORMAT_MPEG, SF_FORMAT_MPEG_LAYER_III},
-    {"mp2", SF_FORMAT_MPEG, SF_FORMAT_MPEG_LAYER_II},
-    {"paf", SF_FORMAT_PAF, 0},       {"ircam", SF_FORMAT_IRCAM, 0},
-    {"sf", SF_FORMAT_IRCAM, 0},      {"nist", SF_FORMAT_NIST, 0},
-    {"sph", SF_FORMAT_NIST, 0},      {"voc", SF_FORMAT_VOC, 0},
-    {"avr", SF_FORMAT_AVR, 0},       {"mat", SF_FORMAT_MAT4, 0},
-    {"mat4", SF_FORMAT_MAT4, 0},     {"mat5", SF_FORMAT_MAT5, 0},
-    {"pvf", SF_FORMAT_PVF, 0},       {"mpc", SF_FORMAT_MPC2K, 0},
-    {"htk", SF_FORMAT_HTK, 0},       {"xi", SF_FORMAT_XI, 0},
-    {"sds", SF_FORMAT_SDS, 0},       {"wve", SF_FORMAT_WVE, 0},
-    {"svx", SF_FORMAT_SVX, 0},       {"iff", SF_FORMAT_SVX, 0},
-    {"8svx", SF_FORMAT_SVX, 0},
+    {"wav", SF_FORMAT_WAV, 0, "WAV", false, SizeLimit::Bytes32},
+    {"wave", SF_FORMAT_WAV, 0, "WAV", false, SizeLimit::Bytes32},
+    {"w64", SF_FORMAT_W64, 0, "W64", false, SizeLimit::None},
+    {"rf64", SF_FORMAT_RF64, 0, "RF64", false, SizeLimit::None},
+    {"aiff", SF_FORMAT_AIFF, 0, "AIFF", false, SizeLimit::Bytes32},
+    {"aif", SF_FORMAT_AIFF, 0, "AIFF", false, SizeLimit::Bytes32},
+    {"aifc", SF_FORMAT_AIFF, 0, "AIFF", false, SizeLimit::Bytes32},
+    {"caf", SF_FORMAT_CAF, 0, "CAF", false, SizeLimit::None},
+    {"au", SF_FORMAT_AU, 0, "AU", true, SizeLimit::Bytes32},
+    {"snd", SF_FORMAT_AU, 0, "AU", true, SizeLimit::Bytes32},
+    {"raw", SF_FORMAT_RAW, 0, "RAW", true, SizeLimit::None},
+    {"flac", SF_FORMAT_FLAC, 0, "FLAC", true, SizeLimit::Frames36},
+    {"ogg", SF_FORMAT_OGG, SF_FORMAT_VORBIS, "OGG", true, SizeLimit::None},
+    {"oga", SF_FORMAT_OGG, SF_FORMAT_VORBIS, "OGG", true, SizeLimit::None},
+    {"opus", SF_FORMAT_OGG, SF_FORMAT_OPUS, "OGG", true, SizeLimit::None},
+    {"mp3", SF_FORMAT_MPEG, SF_FORMAT_MPEG_LAYER_III, "MPEG-1/2", true, SizeLimit::None},
+    {"mp2", SF_FORMAT_MPEG, SF_FORMAT_MPEG_LAYER_II, "MPEG-1/2", false, SizeLimit::None},
+    {"paf", SF_FORMAT_PAF, 0, "PAF", false, SizeLimit::Bytes32},
+    {"ircam", SF_FORMAT_IRCAM, 0, "SF", true, SizeLimit::None},
+    {"sf", SF_FORMAT_IRCAM, 0, "SF", true, SizeLimit::None},
+    {"nist", SF_FORMAT_NIST, 0, "NIST", false, SizeLimit::None},
+    {"sph", SF_FORMAT_NIST, 0, "NIST", false, SizeLimit::None},
+    {"voc", SF_FORMAT_VOC, 0, "VOC", false, SizeLimit::Bytes24},
+    {"avr", SF_FORMAT_AVR, 0, "AVR", true, SizeLimit::Bytes32},
+    {"mat", SF_FORMAT_MAT4, 0, "MAT4", false, SizeLimit::Bytes32},
+    {"mat4", SF_FORMAT_MAT4, 0, "MAT4", false, SizeLimit::Bytes32},
+    {"mat5", SF_FORMAT_MAT5, 0, "MAT5", false, SizeLimit::Bytes32},
+    {"pvf", SF_FORMAT_PVF, 0, "PVF", true, SizeLimit::None},
+    {"mpc", SF_FORMAT_MPC2K, 0, "MPC", true, SizeLimit::Bytes32},
+    // One channel only: named so that they are refused with the list of what works.
+    {"htk", SF_FORMAT_HTK, 0, "HTK", false, SizeLimit::Bytes32},
+    {"xi", SF_FORMAT_XI, 0, "XI", false, SizeLimit::Bytes32},
+    {"sds", SF_FORMAT_SDS, 0, "SDS", false, SizeLimit::Bytes32},
+    {"wve", SF_FORMAT_WVE, 0, "WVE", false, SizeLimit::Bytes32},
+    {"svx", SF_FORMAT_SVX, 0, "IFF", false, SizeLimit::Bytes32},
+    {"iff", SF_FORMAT_SVX, 0, "IFF", false, SizeLimit::Bytes32},
+    {"8svx", SF_FORMAT_SVX, 0, "IFF", false, SizeLimit::Bytes32},
 };
+
+const TypeName* findTypeOfMajor(int major) {
+    for (const TypeName& type : kTypeNames) {
+        if (type.major == major) return &type;
+    }
+    return nullptr;
+}
 
 bool isCodecMajor(int major) {
     return major == SF_FORMAT_OGG || major == SF_FORMAT_MPEG;
-}
-
-std::string lowerCase(std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return text;
 }
 
 const TypeName* findType(const std::string& extension) {
@@ -61,46 +86,76 @@ const TypeName* findType(const std::string& extension) {
     return nullptr;
 }
 
-// A file that swallows what is written and only keeps its length, for trial openings.
-struct DiscardedFile {
+// A file in memory, for trial openings.
+struct MemoryFile {
+    std::string bytes;
     sf_count_t position = 0;
-    sf_count_t length = 0;
 };
 
-SF_VIRTUAL_IO discardingIo() {
+SF_VIRTUAL_IO memoryIo() {
     SF_VIRTUAL_IO io{};
-    io.get_filelen = [](void* data) { return static_cast<DiscardedFile*>(data)->length; };
+    io.get_filelen = [](void* data) {
+        return static_cast<sf_count_t>(static_cast<MemoryFile*>(data)->bytes.size());
+    };
     io.seek = [](sf_count_t offset, int whence, void* data) {
-        auto* file = static_cast<DiscardedFile*>(data);
-        const sf_count_t base = whence == SEEK_SET ? 0 : whence == SEEK_CUR ? file->position : file->length;
+        auto* file = static_cast<MemoryFile*>(data);
+        const auto length = static_cast<sf_count_t>(file->bytes.size());
+        const sf_count_t base = whence == SEEK_SET ? 0 : whence == SEEK_CUR ? file->position : length;
         file->position = std::max<sf_count_t>(0, base + offset);
         return file->position;
     };
-    io.read = [](void*, sf_count_t, void*) -> sf_count_t { return 0; };
-    io.write = [](const void*, sf_count_t count, void* data) {
-        auto* file = static_cast<DiscardedFile*>(data);
+    io.read = [](void* out, sf_count_t count, void* data) -> sf_count_t {
+        auto* file = static_cast<MemoryFile*>(data);
+        const auto length = static_cast<sf_count_t>(file->bytes.size());
+        const sf_count_t got = std::clamp<sf_count_t>(length - file->position, 0, count);
+        std::memcpy(out, file->bytes.data() + file->position, static_cast<std::size_t>(got));
+        file->position += got;
+        return got;
+    };
+    io.write = [](const void* in, sf_count_t count, void* data) {
+        auto* file = static_cast<MemoryFile*>(data);
+        const auto end = static_cast<std::size_t>(file->position + count);
+        if (file->bytes.size() < end) file->bytes.resize(end);
+        std::memcpy(file->bytes.data() + file->position, in, static_cast<std::size_t>(count));
         file->position += count;
-        file->length = std::max(file->length, file->position);
         return count;
     };
-    io.tell = [](void* data) { return static_cast<DiscardedFile*>(data)->position; };
+    io.tell = [](void* data) { return static_cast<MemoryFile*>(data)->position; };
     return io;
 }
 
 // libsndfile's own check passes some formats it then refuses to open (Opus at 44.1 kHz, MPEG
-// layer II), so a trial opening settles it.
+// layer II), or whose encoder fails on the first samples (Vorbis at 384 kHz), or whose header
+// cannot store the rate (MPC at 192 kHz reads back as 60928 Hz). So a little silence is written
+// into memory and read back: the type works only where that gives back the channels and rate.
 bool canWrite(int format, int channels, int sampleRate) {
+    // MPEG audio has these rates only; libsndfile finds that out after it has made an encoder,
+    // which it then leaves allocated.
+    constexpr int kMpegRates[] = {8000, 11025, 12000, 16000, 22050, 24000, 32000, 44100, 48000};
+    if ((format & SF_FORMAT_TYPEMASK) == SF_FORMAT_MPEG &&
+        std::find(std::begin(kMpegRates), std::end(kMpegRates), sampleRate) == std::end(kMpegRates)) {
+        return false;
+    }
     SF_INFO info{};
     info.format = format;
     info.channels = channels;
     info.samplerate = sampleRate;
     if (sf_format_check(&info) == 0) return false;
-    SF_VIRTUAL_IO io = discardingIo();
-    DiscardedFile sink;
-    SNDFILE* file = sf_open_virtual(&io, SFM_WRITE, &info, &sink);
+    SF_VIRTUAL_IO io = memoryIo();
+    MemoryFile memory;
+    SNDFILE* file = sf_open_virtual(&io, SFM_WRITE, &info, &memory);
     if (!file) return false;
-    sf_close(file);
-    return true;
+    constexpr sf_count_t kTrialFrames = 64;
+    const std::vector<float> silence(static_cast<std::size_t>(kTrialFrames * channels), 0.0f);
+    const bool written = sf_writef_float(file, silence.data(), kTrialFrames) == kTrialFrames;
+    if (sf_close(file) != 0 || !written) return false;
+    memory.position = 0;
+    SF_INFO readBack{};
+    if ((format & SF_FORMAT_TYPEMASK) == SF_FORMAT_RAW) readBack = info;  // nothing says it
+    SNDFILE* reader = sf_open_virtual(&io, SFM_READ, &readBack, &memory);
+    if (!reader) return false;
+    sf_close(reader);
+    return readBack.channels == channels && readBack.samplerate == sampleRate;
 }
 
 bool isSignedInteger(int subtype) {
@@ -164,6 +219,7 @@ int firstWritable(int major, int codec, int inputFormat, int channels, int sampl
 }  // namespace
 
 std::string typeNameOfFormat(int format) {
+    if (const TypeName* type = findTypeOfMajor(format & SF_FORMAT_TYPEMASK)) return type->name;
     SF_FORMAT_INFO info{};
     info.format = format & SF_FORMAT_TYPEMASK;
     if (sf_command(nullptr, SFC_GET_FORMAT_INFO, &info, sizeof info) != 0 || !info.name)
@@ -223,19 +279,9 @@ int chooseOutputFormat(int inputFormat, int channels, int sampleRate, const std:
                      writableExtensions(channels, sampleRate));
 }
 
-bool formatStreams(int format, int channels, int sampleRate) {
-    int ends[2];
-    if (pipe(ends) != 0) return false;
-    SF_INFO info{};
-    info.format = format;
-    info.channels = channels;
-    info.samplerate = sampleRate;
-    // The header is a few bytes; the pipe holds them while its read end stays open.
-    SNDFILE* file = sf_open_fd(ends[1], SFM_WRITE, &info, SF_FALSE);
-    if (file) sf_close(file);
-    close(ends[0]);
-    close(ends[1]);
-    return file != nullptr;
+bool formatStreams(int format) {
+    const TypeName* type = findTypeOfMajor(format & SF_FORMAT_TYPEMASK);
+    return type && type->streams;
 }
 
 float clipLimitOfFormat(int format) {
@@ -253,4 +299,45 @@ float clipLimitOfFormat(int format) {
         case SF_FORMAT_PCM_32: return static_cast<float>(2147483647.0 / 2147483648.0);
         default: return 32767.0f / 32768.0f;  // 16 bits and the companded 8-bit codecs
     }
+}
+
+sf_count_t largestFramesOfFormat(int format, int channels) {
+    int major = format & SF_FORMAT_TYPEMASK;
+    if (major == SF_FORMAT_WAVEX) major = SF_FORMAT_WAV;  // the same RIFF lengths
+    const TypeName* type = findTypeOfMajor(major);
+    const SizeLimit limit = type ? type->limit : SizeLimit::None;
+    // Room for the header and the chunks around the data, which the same fields count.
+    constexpr long long kHeaderRoom = 4096;
+    long long bytes = 0;
+    switch (limit) {
+        case SizeLimit::None: return 0;
+        case SizeLimit::Frames36: return (sf_count_t{1} << 36) - 1;
+        case SizeLimit::Bytes32: bytes = 0xFFFFFFFFLL - kHeaderRoom; break;
+        case SizeLimit::Bytes24: bytes = 0xFFFFFFLL - 12; break;  // one block of VOC data
+    }
+    // Compressed or companded samples are never larger than plain 32-bit ones.
+    long long frameBytes = bytesPerFrameOfFormat(format, channels);
+    if (frameBytes == 0) frameBytes = 4LL * channels;
+    return bytes / frameBytes;
+}
+
+std::string lengthLimitText(int format, int channels) {
+    return "the " + typeNameOfFormat(format) + " type can describe at most " +
+           std::to_string(largestFramesOfFormat(format, channels)) + " frames of " +
+           std::to_string(channels) + " channels";
+}
+
+LengthPlan planForLength(int format, int channels, sf_count_t frames) {
+    const sf_count_t largest = largestFramesOfFormat(format, channels);
+    if (largest == 0 || (frames > 0 && frames <= largest)) return {format};
+    const int major = format & SF_FORMAT_TYPEMASK;
+    if (major == SF_FORMAT_WAV || major == SF_FORMAT_WAVEX) {
+        return {SF_FORMAT_RF64 | (format & SF_FORMAT_SUBMASK), frames == 0, 0};
+    }
+    if (frames > 0) {
+        throw UsageError("the render is " + std::to_string(frames) + " frames long, and " +
+                         lengthLimitText(format, channels) +
+                         "; name a type without that limit (w64, caf, rf64, flac)");
+    }
+    return {format, false, largest};
 }

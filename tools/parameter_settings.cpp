@@ -5,15 +5,10 @@
 #include <vector>
 
 #include "tools/loaded_plugin.h"
+#include "tools/lower_case.h"
 #include "tools/tool_error.h"
 
 namespace {
-
-std::string lowerCase(std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return text;
-}
 
 bool isDigits(const std::string& text) {
     return !text.empty() && std::all_of(text.begin(), text.end(),

@@ -1,15 +1,21 @@
 #include "tools/png_file.h"
 
 #include <png.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <vector>
 
-std::string writeRgbPng(const std::string& path, const std::uint32_t* pixels, int width, int height) {
-    FILE* file = std::fopen(path.c_str(), "wb");
-    if (!file) return std::strerror(errno);
+std::string writeRgbPng(int fd, const std::uint32_t* pixels, int width, int height) {
+    const int own = dup(fd);
+    FILE* file = own >= 0 ? fdopen(own, "wb") : nullptr;
+    if (!file) {
+        const std::string reason = std::strerror(errno);
+        if (own >= 0) close(own);
+        return reason;
+    }
     // libpng's own handlers print to stderr; the caller reports the failure in one line.
     const auto quietError = [](png_structp png, png_const_charp) { png_longjmp(png, 1); };
     const auto quietWarning = [](png_structp, png_const_charp) {};

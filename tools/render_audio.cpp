@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "tools/audio_file.h"
+#include "tools/library_reason.h"
 #include "tools/loaded_plugin.h"
 #include "tools/tool_error.h"
 
@@ -52,6 +53,22 @@ long long countClipped(const float* samples, std::size_t count, float limit) {
     return clipped;
 }
 
+// An integer type has no NaN: libsndfile would store it as full-scale negative, a loud click.
+// Such samples become silence, counted for a warning; the loop is only entered where one is.
+long long silenceNotNumbers(float* samples, std::size_t count) {
+    bool any = false;
+    for (std::size_t i = 0; i < count; ++i) any |= samples[i] != samples[i];
+    if (!any) return 0;
+    long long found = 0;
+    for (std::size_t i = 0; i < count; ++i) {
+        if (samples[i] != samples[i]) {
+            samples[i] = 0.0f;
+            ++found;
+        }
+    }
+    return found;
+}
+
 // Reads until the piece is full or the input ends, so every block but the last is whole even
 // where a pipe hands over less at a time.
 sf_count_t readPiece(SNDFILE* input, float* interleaved, int channels, sf_count_t frames) {
@@ -66,19 +83,20 @@ sf_count_t readPiece(SNDFILE* input, float* interleaved, int channels, sf_count_
 
 }  // namespace
 
-void checkChannels(const LoadedPlugin& plugin, int fileChannels) {
+void checkChannels(const LoadedPlugin& plugin, const SoundFile& input) {
+    const int fileChannels = input.info().channels;
     const AEffect* effect = plugin.effect();
     if (effect->numInputs < 1 || effect->numOutputs < 1) {
-        throw ToolError("the plug-in has " + std::to_string(effect->numInputs) + " inputs and " +
+        throw ToolError("the plug-in '" + plugin.path() + "' has " + std::to_string(effect->numInputs) + " inputs and " +
                         std::to_string(effect->numOutputs) + " outputs; it cannot render a file");
     }
     if (!effect->processReplacing || !(effect->flags & effFlagsCanReplacing)) {
-        throw ToolError("the plug-in does not offer processReplacing");
+        throw ToolError("the plug-in '" + plugin.path() + "' does not offer processReplacing");
     }
     if (fileChannels != 1 && fileChannels != effect->numInputs) {
-        throw ToolError("INPUT has " + std::to_string(fileChannels) +
-                        " channels; the plug-in takes " + std::to_string(effect->numInputs) +
-                        " (or a mono file)");
+        throw ToolError("cannot render " + input.label() + ": INPUT has " +
+                        std::to_string(fileChannels) + " channels; the plug-in takes " +
+                        std::to_string(effect->numInputs) + " (or a mono file)");
     }
 }
 
@@ -150,8 +168,15 @@ RenderResult renderAudio(LoadedPlugin& plugin, const SoundFile& input, OutputSou
                 joinChannel(outBuffers[pin].data(), outputs, pin, interleavedOut.data(), frames);
         }
         if (settings.clipLimit > 0.0f) {
+            result.notNumbers += silenceNotNumbers(interleavedOut.data(), frames * outputs);
             result.clippedSamples +=
                 countClipped(interleavedOut.data(), frames * outputs, settings.clipLimit);
+        }
+        if (settings.frameLimit > 0 && result.framesWritten + total > settings.frameLimit) {
+            throw ToolError("cannot write " + output.label() + ": the render goes on past " +
+                            std::to_string(settings.frameLimit) + " frames, and " +
+                            settings.frameLimitText +
+                            "; name a type without that limit (w64, caf, rf64, flac)");
         }
         if (sf_writef_float(output.handle(), interleavedOut.data(), total) != total) {
             output.throwWriteError();
@@ -160,7 +185,8 @@ RenderResult renderAudio(LoadedPlugin& plugin, const SoundFile& input, OutputSou
         if (progress) progress(result.framesWritten);
     }
     if (sf_error(input.handle()) != SF_ERR_NO_ERROR) {
-        throw ToolError("cannot read " + input.label() + ": " + sf_strerror(input.handle()));
+        throw ToolError("cannot read " + input.label() + ": " +
+                        libraryReason(sf_strerror(input.handle()), "the audio library could not decode it"));
     }
     return result;
 }

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <string_view>
 
+#include "tools/lower_case.h"
 #include "tools/tool_error.h"
 
 namespace {
@@ -70,7 +71,7 @@ double parseTail(std::string_view text) {
 
 double parseUiScale(std::string_view text) {
     const std::optional<double> value = parseDecimal(text);
-    if (!value || !(*value > 0.0 && *value <= 10.0)) {
+    if (!value || !(*value > 0.0 && std::isfinite(*value))) {
         throw UsageError("--ui-scale needs a scale above 0 (1, 1.5, 2), not '" + std::string(text) + "'");
     }
     return *value;
@@ -95,30 +96,114 @@ SampleEncoding parseEncoding(std::string_view text) {
 std::string parseType(std::string_view text) {
     if (text.starts_with('.')) text.remove_prefix(1);
     if (text.empty()) throw UsageError("--type needs a file type such as wav or flac");
-    std::string type(text);
-    std::transform(type.begin(), type.end(), type.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return type;
+    return lowerCase(std::string(text));
 }
 
-// The long name of a short option that takes a value, or "".
-std::string longNameOfShort(char letter) {
-    switch (letter) {
-        case 'b': return "--bits";
-        case 'e': return "--encoding";
-        case 't': return "--type";
-        default: return "";
+std::string nonEmpty(std::string_view value, const char* what) {
+    if (value.empty()) throw UsageError(what);
+    return std::string(value);
+}
+
+// Every option: its names, its value (none for a switch), its help and what it sets. The
+// parser and --help both read this table; the manual page test keeps the page in step.
+struct OptionSpec {
+    const char* name;       // "--bits"
+    char shortName;         // 'b', or 0
+    const char* valueName;  // "N"; nullptr for a switch
+    const char* help;       // lines of help, '\n' between them
+    void (*apply)(RenderOptions& options, std::string_view value);
+};
+
+const OptionSpec kOptions[] = {
+    {"--plugin", 0, "PATH",
+     "the plug-in to load (default: the first PektChorus.so beside this\n"
+     "program, in VST_PATH, LXVST_PATH, ~/.vst, /usr/local/lib/vst, /usr/lib/vst)",
+     [](RenderOptions& o, std::string_view v) { o.pluginPath = nonEmpty(v, "--plugin needs a path"); }},
+    {"--program", 0, "N", "select program N (0..15) before the --set values",
+     [](RenderOptions& o, std::string_view v) { o.program = parseInteger(v, "--program"); }},
+    {"--set", 0, "NAME=VALUE",
+     "set a parameter by name (any case) or index (INDEX=VALUE), VALUE in\n"
+     "0..1; repeatable, applied in order, e.g. --set Mix=0.6 --set 7=1",
+     [](RenderOptions& o, std::string_view v) { o.settings.push_back(parseSetting(v)); }},
+    {"--block", 0, "N", "frames per processing block (default 512, at most 65536)",
+     [](RenderOptions& o, std::string_view v) {
+         o.blockSize = parseInteger(v, "--block");
+         if (o.blockSize < 1 || o.blockSize > kMaxBlockSize) {
+             throw UsageError("--block must be between 1 and " + std::to_string(kMaxBlockSize));
+         }
+     }},
+    {"--tail", 0, "SECONDS",
+     "also render the wet tail past the end of INPUT, feeding silence (default 0)",
+     [](RenderOptions& o, std::string_view v) { o.tailSeconds = parseTail(v); }},
+    {"--type", 't', "TYPE", "the output's file type by extension: wav, flac, aiff, au, ogg, ...",
+     [](RenderOptions& o, std::string_view v) { o.type = parseType(v); }},
+    {"--bits", 'b', "N", "bits per output sample: 8, 16, 24 or 32",
+     [](RenderOptions& o, std::string_view v) { o.bits = parseBits(v); }},
+    {"--encoding", 'e', "E", "signed, unsigned or float output samples",
+     [](RenderOptions& o, std::string_view v) { o.encoding = parseEncoding(v); }},
+    {"--quiet", 'q', nullptr, "no progress bar and no warnings",
+     [](RenderOptions& o, std::string_view) { o.quiet = true; }},
+    {"--info", 0, nullptr, "print what a host sees: identity, pins, parameters, programs",
+     [](RenderOptions& o, std::string_view) { o.info = true; }},
+    {"--editor-png", 0, "FILE", "write a PNG picture of the editor with the values set",
+     [](RenderOptions& o, std::string_view v) {
+         o.editorPng = nonEmpty(v, "--editor-png needs a file name");
+     }},
+    {"--ui-scale", 0, "S",
+     "draw that picture at scale S (1, 1.5 or 2; others above 0 round to the\n"
+     "nearest)",
+     [](RenderOptions& o, std::string_view v) { o.uiScale = parseUiScale(v); }},
+    {"--version", 0, nullptr, "print the version",
+     [](RenderOptions& o, std::string_view) { o.version = true; }},
+    {"--help", 'h', nullptr, "print this text",
+     [](RenderOptions& o, std::string_view) { o.help = true; }},
+};
+
+const OptionSpec* findLong(std::string_view name) {
+    for (const OptionSpec& option : kOptions) {
+        if (name == option.name) return &option;
     }
+    return nullptr;
 }
 
-bool takesValue(const std::string& name) {
-    return name == "--plugin" || name == "--program" || name == "--set" || name == "--block" ||
-           name == "--editor-png" || name == "--ui-scale" || name == "--tail" ||
-           name == "--bits" || name == "--encoding" || name == "--type";
+const OptionSpec* findShort(char letter) {
+    for (const OptionSpec& option : kOptions) {
+        if (option.shortName != 0 && option.shortName == letter) return &option;
+    }
+    return nullptr;
 }
 
-bool isSwitch(const std::string& name) {
-    return name == "--help" || name == "--info" || name == "--version" || name == "--quiet";
+// "  -b, --bits N         bits per ..." with the help's later lines under its first.
+std::string usageLines() {
+    constexpr std::size_t kHelpColumn = 23;
+    std::string text;
+    for (const OptionSpec& option : kOptions) {
+        std::string names = "  ";
+        if (option.shortName != 0) {
+            names += '-';
+            names += option.shortName;
+            names += ", ";
+        }
+        names += option.name;
+        if (option.valueName) {
+            names += ' ';
+            names += option.valueName;
+        }
+        std::string_view help = option.help;
+        bool first = true;
+        while (!help.empty()) {
+            const std::size_t end = help.find('\n');
+            const std::string_view line = help.substr(0, end);
+            std::string start = first ? names : "";
+            start.resize(std::max(start.size() + 1, kHelpColumn), ' ');
+            text += start;
+            text += line;
+            text += '\n';
+            first = false;
+            help = end == std::string_view::npos ? std::string_view() : help.substr(end + 1);
+        }
+    }
+    return text;
 }
 
 }  // namespace
@@ -141,63 +226,30 @@ RenderOptions parseRenderArguments(const std::vector<std::string>& arguments) {
         }
 
         // Long options take their value after '=' or as the next argument; short ones right
-        // after the letter ("-b16") or as the next argument.
-        std::string name;
+        // after the letter ("-b16") or as the next argument. A short switch stands alone.
+        const OptionSpec* option = nullptr;
         std::optional<std::string> value;
         if (argument.starts_with("--")) {
             const auto equals = argument.find('=');
-            name = argument.substr(0, equals);
+            const std::string name = argument.substr(0, equals);
+            option = findLong(name);
+            if (!option) throw UsageError("unknown option '" + name + "' (see --help)");
             if (equals != std::string::npos) value = argument.substr(equals + 1);
-        } else if (argument == "-h") {
-            name = "--help";
-        } else if (argument == "-q") {
-            name = "--quiet";
         } else {
-            name = longNameOfShort(argument[1]);
-            if (name.empty()) throw UsageError("unknown option '" + argument + "' (see --help)");
+            option = findShort(argument[1]);
+            if (!option || (!option->valueName && argument.size() > 2)) {
+                throw UsageError("unknown option '" + argument + "' (see --help)");
+            }
             if (argument.size() > 2) value = argument.substr(2);
         }
 
-        if (isSwitch(name)) {
-            if (value) throw UsageError(name + " takes no value");
-            if (name == "--help") options.help = true;
-            if (name == "--info") options.info = true;
-            if (name == "--version") options.version = true;
-            if (name == "--quiet") options.quiet = true;
-            continue;
-        }
-        if (!takesValue(name)) throw UsageError("unknown option '" + name + "' (see --help)");
-        if (!value) {
-            if (i + 1 >= arguments.size()) throw UsageError(name + " needs a value");
+        if (!option->valueName) {
+            if (value) throw UsageError(std::string(option->name) + " takes no value");
+        } else if (!value) {
+            if (i + 1 >= arguments.size()) throw UsageError(std::string(option->name) + " needs a value");
             value = arguments[++i];
         }
-
-        if (name == "--plugin") {
-            if (value->empty()) throw UsageError("--plugin needs a path");
-            options.pluginPath = *value;
-        } else if (name == "--program") {
-            options.program = parseInteger(*value, name);
-        } else if (name == "--set") {
-            options.settings.push_back(parseSetting(*value));
-        } else if (name == "--block") {
-            options.blockSize = parseInteger(*value, name);
-            if (options.blockSize < 1 || options.blockSize > kMaxBlockSize) {
-                throw UsageError("--block must be between 1 and " + std::to_string(kMaxBlockSize));
-            }
-        } else if (name == "--editor-png") {
-            if (value->empty()) throw UsageError("--editor-png needs a file name");
-            options.editorPng = *value;
-        } else if (name == "--ui-scale") {
-            options.uiScale = parseUiScale(*value);
-        } else if (name == "--tail") {
-            options.tailSeconds = parseTail(*value);
-        } else if (name == "--bits") {
-            options.bits = parseBits(*value);
-        } else if (name == "--encoding") {
-            options.encoding = parseEncoding(*value);
-        } else if (name == "--type") {
-            options.type = parseType(*value);
-        }
+        option->apply(options, value.value_or(""));
     }
 
     if (options.help || options.version) return options;
@@ -208,6 +260,10 @@ RenderOptions parseRenderArguments(const std::vector<std::string>& arguments) {
     if (options.encoding == SampleEncoding::Unsigned && options.bits != 0 && options.bits != 8) {
         throw UsageError("unsigned samples are 8 bits; --bits " + std::to_string(options.bits) +
                          " does not go with --encoding unsigned");
+    }
+    for (std::size_t i = 0; i < files.size() && i < 2; ++i) {
+        // An unset shell variable, most likely: it names no file.
+        if (files[i].empty()) throw UsageError(std::string(i == 0 ? "INPUT" : "OUTPUT") + " is an empty name");
     }
     if (files.size() == 2) {
         options.input = files[0];
@@ -225,7 +281,7 @@ RenderOptions parseRenderArguments(const std::vector<std::string>& arguments) {
 }
 
 const char* renderUsageText() {
-    return R"(usage: pektchorus-render [options] INPUT OUTPUT
+    static const std::string text = R"(usage: pektchorus-render [options] INPUT OUTPUT
        pektchorus-render --info [options]
 
 Renders an audio file through the PektChorus plug-in, loaded and driven as a VST 2 host does.
@@ -239,31 +295,17 @@ INPUT or the nearest one the type takes. INPUT is never overwritten.
 --type names one; WAV and other types that need a seekable file cannot go through a pipe: use
 au, raw or flac). A file named '-' is reached as ./-. A regular OUTPUT is written beside its
 final name and moved into place when complete, keeping an existing file's mode (and owner);
-a device or FIFO is written to directly, never replaced.
+a device or FIFO is written to directly, never replaced. A WAV too long for its header (or of
+unknown length) is written as RF64; other types that cannot describe the render are refused.
 
 options:
-  --plugin PATH        the plug-in to load (default: the first PektChorus.so beside this
-                       program, in VST_PATH, LXVST_PATH, ~/.vst, /usr/local/lib/vst, /usr/lib/vst)
-  --program N          select program N (0..15) before the --set values
-  --set NAME=VALUE     set a parameter by name (any case) or index, VALUE in 0..1; repeatable,
-  --set INDEX=VALUE    applied in order, e.g. --set Mix=0.6 --set Voices=1
-  --block N            frames per processing block (default 512, at most 65536)
-  --tail SECONDS       also render the wet tail past the end of INPUT, feeding silence (default 0)
-  -t, --type TYPE      the output's file type by extension: wav, flac, aiff, au, ogg, ...
-  -b, --bits N         bits per output sample: 8, 16, 24 or 32
-  -e, --encoding E     signed, unsigned or float output samples
-  -q, --quiet          no progress bar and no warnings
-  --info               print what a host sees: identity, pins, parameters, programs
-  --editor-png FILE    write a PNG picture of the editor with the values set
-  --ui-scale S         draw that picture at scale S (1, 1.5 or 2; others round to the nearest)
-  --version            print the version
-  -h, --help           print this text
-
+)" + usageLines() + R"(
 exit status:
   0    rendered (warnings, such as clipped samples or a truncated INPUT, go to stderr)
-  1    a file or the plug-in could not be used; nothing was written
+  1    a file, standard output or the plug-in could not be used; nothing was written
   2    the command line makes no sense; nothing was written
-  128+N  stopped by signal N (130 Ctrl-C, 143 SIGTERM, 129 SIGHUP, 131 SIGQUIT); the unfinished
-       output is removed and an existing OUTPUT is left as it was
+  128+N  stopped by signal N (130 Ctrl-C, 143 SIGTERM, 141 SIGPIPE, 153 SIGXFSZ, ...); the
+       unfinished output is removed and an existing OUTPUT is left as it was
 )";
+    return text.c_str();
 }

@@ -1,15 +1,8 @@
 #include "tests/support/plugin_host.h"
 
-#include <dlfcn.h>
-
 #include <cstdlib>
+#include <memory>
 #include <stdexcept>
-
-namespace {
-// The host an instance belongs to while its entry point runs, before the record's user field
-// can be set.
-thread_local TestHost* constructingHost = nullptr;
-}  // namespace
 
 VstIntPtr TestHost::handle(VstInt32 opcode, VstInt32 index, VstIntPtr value, float opt) {
     {
@@ -47,33 +40,31 @@ std::string PluginLibrary::path() {
     return overridden ? overridden : PEKTCHORUS_PLUGIN_PATH;
 }
 
-void* PluginLibrary::handle() {
-    static void* library = [] {
-        void* h = dlopen(path().c_str(), RTLD_NOW | RTLD_LOCAL);
-        if (!h) throw std::runtime_error(std::string("cannot load plug-in: ") + dlerror());
-        return h;
+namespace {
+
+// Opened once per test process and kept open, as a host keeps a library while it scans.
+const Vst2Library& library() {
+    static const auto opened = [] {
+        try {
+            return std::make_unique<Vst2Library>(PluginLibrary::path());
+        } catch (const PluginLoadError& error) {
+            throw std::runtime_error(std::string("cannot load plug-in: ") + error.what());
+        }
     }();
-    return library;
+    return *opened;
 }
+
+}  // namespace
 
 PluginEntry PluginLibrary::entry(const char* symbol) {
-    return reinterpret_cast<PluginEntry>(dlsym(handle(), symbol));
-}
-
-VstIntPtr testHostCallback(AEffect* effect, VstInt32 opcode, VstInt32 index, VstIntPtr value,
-                           void*, float opt) {
-    TestHost* host = effect && effect->user ? static_cast<TestHost*>(effect->user) : constructingHost;
-    return host ? host->handle(opcode, index, value, opt) : (opcode == audioMasterVersion ? 2400 : 0);
+    return library().entry(symbol);
 }
 
 PluginInstance::PluginInstance(TestHost* host, const char* entrySymbol)
     : hostPtr(host ? host : &ownHost) {
     PluginEntry entry = PluginLibrary::entry(entrySymbol);
     if (!entry) throw std::runtime_error("entry point not exported");
-    constructingHost = hostPtr;
-    effectRecord = entry(testHostCallback);
-    constructingHost = nullptr;
-    if (effectRecord) effectRecord->user = hostPtr;
+    effectRecord = createInstance(entry, *hostPtr);
 }
 
 PluginInstance::~PluginInstance() { close(); }

@@ -9,6 +9,7 @@
 
 #include "core/chorus_effect.h"
 #include "host/vst2/aeffect.h"
+#include "tools/vst2_loader.h"
 
 struct HostCall {
     VstInt32 opcode;
@@ -18,13 +19,16 @@ struct HostCall {
 };
 
 // What the host answers and what it has been asked. Safe to use from several threads.
-class TestHost {
+class TestHost : public HostCallbacks {
 public:
     VstIntPtr versionAnswer = 2400;
     VstIntPtr sampleRateAnswer = 0;
     VstIntPtr blockSizeAnswer = 0;
 
     VstIntPtr handle(VstInt32 opcode, VstInt32 index, VstIntPtr value, float opt);
+    VstIntPtr answer(VstInt32 opcode, VstInt32 index, VstIntPtr value, void*, float opt) override {
+        return handle(opcode, index, value, opt);
+    }
     std::vector<HostCall> calls() const;
     std::vector<HostCall> callsWith(VstInt32 opcode) const;
     void clearCalls();
@@ -34,18 +38,11 @@ private:
     std::vector<HostCall> recorded;
 };
 
-using PluginEntry = AEffect* (*)(audioMasterCallback);
-
 // The loaded library, opened once per test process.
 struct PluginLibrary {
-    static void* handle();
     static PluginEntry entry(const char* symbol = "main");
     static std::string path();
 };
-
-// The host callback given to the plug-in.
-VstIntPtr testHostCallback(AEffect* effect, VstInt32 opcode, VstInt32 index, VstIntPtr value,
-                           void* ptr, float opt);
 
 // Creates the instance through the plug-in's entry point; closes it with effClose.
 class PluginInstance {

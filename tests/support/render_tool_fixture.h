@@ -48,6 +48,12 @@ struct Streams {
     std::optional<std::string> input;  // bytes fed through a pipe as standard input
     bool outputPipe = false;           // standard output a pipe (else a regular file)
     fs::path workingFolder;            // empty: the test's own
+    fs::path inputFile;                // standard input opened on this file
+    fs::path outputFile;               // standard output opened on this file ...
+    int outputFlags = 0;               // ... with these open flags (O_APPEND, O_RDWR)
+    bool outputClosed = false;         // standard output closed
+    bool errorReaderGone = false;      // standard error a pipe nobody reads
+    std::optional<uid_t> user;         // run as this user (and group of the same number)
 
     Streams& feeding(std::string bytes) {
         input = std::move(bytes);
@@ -59,6 +65,15 @@ struct Streams {
     }
     Streams& in(fs::path folder) {
         workingFolder = std::move(folder);
+        return *this;
+    }
+    Streams& readingFile(fs::path file) {
+        inputFile = std::move(file);
+        return *this;
+    }
+    Streams& writingFile(fs::path file, int flags) {
+        outputFile = std::move(file);
+        outputFlags = flags;
         return *this;
     }
 };
@@ -73,6 +88,14 @@ inline std::string joined(std::initializer_list<std::string> parts) {
 inline std::string readText(const fs::path& path) {
     std::ifstream file(path, std::ios::binary);
     return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+}
+
+// A render's temporary file is hidden beside its output; none may be left when it ends.
+inline bool hasHiddenFile(const fs::path& folder) {
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        if (entry.path().filename().string().starts_with(".")) return true;
+    }
+    return false;
 }
 
 // A few sines and a little noise at half scale: busy enough that any wet signal changes it.
@@ -157,19 +180,39 @@ protected:
             EXPECT_EQ(pipe2(inputEnds, O_CLOEXEC), 0);
             posix_spawn_file_actions_adddup2(&actions, inputEnds[0], 0);
         }
+        if (!how.inputFile.empty()) {
+            posix_spawn_file_actions_addopen(&actions, 0, how.inputFile.c_str(), O_RDONLY, 0);
+        }
         if (how.outputPipe) {
             EXPECT_EQ(pipe2(outputEnds, O_CLOEXEC), 0);
             posix_spawn_file_actions_adddup2(&actions, outputEnds[1], 1);
+        } else if (how.outputClosed) {
+            posix_spawn_file_actions_addclose(&actions, 1);
+        } else if (!how.outputFile.empty()) {
+            posix_spawn_file_actions_addopen(&actions, 1, how.outputFile.c_str(),
+                                             O_WRONLY | O_CREAT | how.outputFlags, 0644);
         } else {
             posix_spawn_file_actions_addopen(&actions, 1, (streams / "stdout").c_str(),
                                              O_WRONLY | O_CREAT | O_TRUNC, 0644);
         }
-        posix_spawn_file_actions_addopen(&actions, 2, (streams / "stderr").c_str(),
-                                         O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        int errorEnds[2] = {-1, -1};
+        if (how.errorReaderGone) {
+            EXPECT_EQ(pipe2(errorEnds, O_CLOEXEC), 0);
+            close(errorEnds[0]);
+            posix_spawn_file_actions_adddup2(&actions, errorEnds[1], 2);
+        } else {
+            posix_spawn_file_actions_addopen(&actions, 2, (streams / "stderr").c_str(),
+                                             O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        }
         if (!how.workingFolder.empty()) {
             posix_spawn_file_actions_addchdir_np(&actions, how.workingFolder.c_str());
         }
-        std::vector<std::string> words{PEKTCHORUS_RENDER_TOOL};
+        std::vector<std::string> words;
+        if (how.user) {
+            const std::string id = std::to_string(*how.user);
+            words = {"/usr/bin/setpriv", "--reuid=" + id, "--regid=" + id, "--clear-groups", "--"};
+        }
+        words.push_back(PEKTCHORUS_RENDER_TOOL);
         words.insert(words.end(), arguments.begin(), arguments.end());
         std::vector<char*> argv;
         for (std::string& word : words) argv.push_back(word.data());
@@ -177,6 +220,7 @@ protected:
         pid_t pid = -1;
         EXPECT_EQ(posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ), 0);
         posix_spawn_file_actions_destroy(&actions);
+        if (errorEnds[1] >= 0) close(errorEnds[1]);
 
         if (how.input) {
             close(inputEnds[0]);

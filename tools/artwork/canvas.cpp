@@ -9,7 +9,7 @@
 #include "editor/editor_layout.h"
 
 #define STB_TRUETYPE_IMPLEMENTATION
-#include <stb/stb_truetype.h>
+#include <stb_truetype.h>
 
 Colour mix(Colour from, Colour to, double amount) {
     return {from.r + (to.r - from.r) * amount, from.g + (to.g - from.g) * amount,

@@ -12,6 +12,7 @@
 
 #include "bmp_file.h"
 #include "canvas.h"
+#include "core/identity.h"
 #include "editor/editor_layout.h"
 #include "palette.h"
 
@@ -40,9 +41,14 @@ constexpr Colour kBoxHighlight = rgb(138, 178, 148);
 constexpr Colour kBoxShadow = rgb(44, 72, 54);
 constexpr Colour kLabel = rgb(236, 234, 216);
 constexpr Colour kTitle = rgb(244, 240, 222);
-constexpr Colour kReadoutPanel = rgb(177, 231, 236);
+// The panel's inset behind the read-outs: the editor fills the read-outs themselves with
+// layout::kReadoutFill, so this shade shows only in the inset's margin around them. It has been a
+// shade apart from that fill since the first artwork; kept, as the committed bitmaps are.
+constexpr Colour kReadoutInset = rgb(177, 231, 236);
 constexpr Colour kAboutText = rgb(96, 132, 166);
-constexpr Colour kAboutBack = rgb(174, 232, 239);
+// The about screen covers the read-outs, on their own fill.
+constexpr Colour kAboutBack = rgb(layout::kReadoutFill.red, layout::kReadoutFill.green,
+                                  layout::kReadoutFill.blue);
 constexpr Colour kKnobRim = rgb(40, 44, 40);
 constexpr Colour kSkirtLight = rgb(222, 220, 210);
 constexpr Colour kSkirtDark = rgb(168, 166, 156);
@@ -153,18 +159,19 @@ Canvas paintPanel(const Fonts& fonts, double zoom) {
     Canvas c(layout::kWidth, layout::kHeight, kPanelGreen, zoom);
 
     // Outer edge of the panel: lit top and left, shaded bottom and right.
-    c.fillRect(0, 0, 340, 1, kPanelEdgeLight);
-    c.fillRect(0, 0, 1, 200, kPanelEdgeLight);
-    c.fillRect(0, 199, 340, 200, kPanelEdgeDark);
-    c.fillRect(339, 0, 340, 200, kPanelEdgeDark);
+    constexpr int width = layout::kWidth, height = layout::kHeight;
+    c.fillRect(0, 0, width, 1, kPanelEdgeLight);
+    c.fillRect(0, 0, 1, height, kPanelEdgeLight);
+    c.fillRect(0, height - 1, width, height, kPanelEdgeDark);
+    c.fillRect(width - 1, 0, width, height, kPanelEdgeDark);
 
     // Title inside the about screen's click area (55, 11 to 150, 60).
-    fonts.bold.draw(c, "PektChorus", 17, 103.5, 36, Align::centre, kPanelEdgeDark);  // a shadow one pixel down and right
-    fonts.bold.draw(c, "PektChorus", 17, 102.5, 35, Align::centre, kTitle);
+    fonts.bold.draw(c, kEffectName, 17, 103.5, 36, Align::centre, kPanelEdgeDark);  // a shadow one pixel down and right
+    fonts.bold.draw(c, kEffectName, 17, 102.5, 35, Align::centre, kTitle);
     fonts.regular.draw(c, "stereo chorus", 10, 102.5, 48, Align::centre, kLabel);
 
     const CRect& readouts = layout::kReadoutPanel;
-    drawInset(c, readouts.left, readouts.top, readouts.right, readouts.bottom, kReadoutPanel);
+    drawInset(c, readouts.left, readouts.top, readouts.right, readouts.bottom, kReadoutInset);
 
     // Switches.
     for (Point led : {kOnLed, kVoicesLed, kStereoLed}) drawLedBezel(c, led);
@@ -181,7 +188,7 @@ Canvas paintPanel(const Fonts& fonts, double zoom) {
         drawKnobBody(c, knob);
         fonts.regular.draw(c, layout::kKnobLabels[i], labelSize, knob.x + kKnobSize / 2.0, 164, Align::centre, kLabel);
     }
-    fonts.regular.draw(c, "Brannel Audio", 10, 315, 190, Align::right, kLabel);
+    fonts.regular.draw(c, kVendorName, 10, 315, 190, Align::right, kLabel);
     return c;
 }
 
@@ -213,8 +220,14 @@ Canvas paintHandleDim(double zoom) {
 Canvas paintAbout(const Fonts& fonts, double zoom) {
     Canvas c(layout::kAboutWidth, layout::kAboutHeight, kAboutBack, zoom);
     const double centre = layout::kAboutWidth / 2.0;
-    fonts.bold.draw(c, "Made by Brannel Audio", 11, centre, 11, Align::centre, kAboutText, 0.5);
-    fonts.bold.draw(c, "Version 1.0, 2026", 11, centre, 24, Align::centre, kAboutText, 0.5);
+    std::string madeBy = "Made by ";
+    madeBy += kVendorName;
+    // The version as people say it: CMake's project version without its patch number.
+    std::string version = "Version ";
+    version += std::to_string(PEKTCHORUS_VERSION_MAJOR) + "." + std::to_string(PEKTCHORUS_VERSION_MINOR);
+    version += ", 2026";
+    fonts.bold.draw(c, madeBy, 11, centre, 11, Align::centre, kAboutText, 0.5);
+    fonts.bold.draw(c, version, 11, centre, 24, Align::centre, kAboutText, 0.5);
     fonts.bold.draw(c, "Click here to continue", 11, centre, 37, Align::centre, kAboutText, 0.5);
     return c;
 }
@@ -277,7 +290,7 @@ bool writeBitmaps(const Fonts& fonts, const layout::Scale& scale, const std::str
     const IndexedImage panel8 =
         quantise(panel.toRgb8(), {exact(kPanelGreen), exact(kPanelEdgeDark), exact(kPanelEdgeLight), exact(kBoxFace),
                                   exact(kBoxHighlight), exact(kBoxShadow), exact(kLabel), exact(kTitle),
-                                  exact(kReadoutPanel), exact(kKnobRim), exact(kTick)});
+                                  exact(kReadoutInset), exact(kKnobRim), exact(kTick)});
     const IndexedImage about1 = quantise(about.toRgb8(), {exact(kAboutBack), exact(kAboutText)}, 2);
 
     const auto path = [&](const layout::Bitmap& bitmap) { return folder + "/" + fileName(bitmap, scale); };

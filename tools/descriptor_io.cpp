@@ -1,0 +1,113 @@
+#include "tools/descriptor_io.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+namespace {
+
+DescriptorSink& sinkOf(void* data) { return *static_cast<DescriptorSink*>(data); }
+PipeSource& sourceOf(void* data) { return *static_cast<PipeSource*>(data); }
+
+// Reads from the pipe itself until count bytes or its end.
+sf_count_t readPipe(PipeSource& source, char* out, sf_count_t count) {
+    sf_count_t got = 0;
+    while (got < count) {
+        const ssize_t now = read(source.fd, out + got, static_cast<std::size_t>(count - got));
+        if (now < 0 && errno == EINTR) continue;
+        if (now < 0) source.error = errno;
+        if (now <= 0) break;
+        got += now;
+    }
+    source.consumed += got;
+    return got;
+}
+
+// Reads at the current position: the kept bytes first, then the pipe.
+sf_count_t readSource(PipeSource& source, char* out, sf_count_t count) {
+    sf_count_t got = 0;
+    const auto kept = static_cast<sf_count_t>(source.kept.size());
+    if (source.position < kept) {
+        got = std::min(count, kept - source.position);
+        std::memcpy(out, source.kept.data() + source.position, static_cast<std::size_t>(got));
+        source.position += got;
+    }
+    if (got < count && source.position == source.consumed) {
+        const sf_count_t now = readPipe(source, out + got, count - got);
+        if (source.kept.size() == static_cast<std::size_t>(source.position) &&
+            source.kept.size() < PipeSource::kKeptBytes) {
+            const auto room = PipeSource::kKeptBytes - source.kept.size();
+            source.kept.append(out + got, std::min(static_cast<std::size_t>(now), room));
+        }
+        source.position += now;
+        got += now;
+    }
+    return got;
+}
+
+}  // namespace
+
+SF_VIRTUAL_IO descriptorSinkIo() {
+    SF_VIRTUAL_IO io{};
+    io.get_filelen = [](void* data) -> sf_count_t {
+        struct stat status {};
+        return fstat(sinkOf(data).fd, &status) == 0 ? status.st_size : -1;
+    };
+    io.seek = [](sf_count_t offset, int whence, void* data) -> sf_count_t {
+        return lseek(sinkOf(data).fd, offset, whence);
+    };
+    io.read = [](void* out, sf_count_t count, void* data) -> sf_count_t {
+        const ssize_t got = read(sinkOf(data).fd, out, static_cast<std::size_t>(count));
+        return got < 0 ? 0 : got;
+    };
+    io.write = [](const void* in, sf_count_t count, void* data) -> sf_count_t {
+        DescriptorSink& sink = sinkOf(data);
+        const char* bytes = static_cast<const char*>(in);
+        sf_count_t done = 0;
+        while (done < count) {
+            const ssize_t now = write(sink.fd, bytes + done, static_cast<std::size_t>(count - done));
+            if (now < 0 && errno == EINTR) continue;
+            if (now <= 0) {
+                if (sink.error == 0) sink.error = now < 0 ? errno : ENOSPC;
+                break;
+            }
+            done += now;
+        }
+        return done;
+    };
+    io.tell = [](void* data) -> sf_count_t { return lseek(sinkOf(data).fd, 0, SEEK_CUR); };
+    return io;
+}
+
+SF_VIRTUAL_IO pipeSourceIo() {
+    SF_VIRTUAL_IO io{};
+    io.get_filelen = [](void*) -> sf_count_t { return SF_COUNT_MAX / 4; };
+    io.seek = [](sf_count_t offset, int whence, void* data) -> sf_count_t {
+        PipeSource& source = sourceOf(data);
+        if (whence == SEEK_END) return -1;
+        const sf_count_t target = whence == SEEK_SET ? offset : source.position + offset;
+        if (target < 0) return -1;
+        // Back only into what was kept; forward by reading through the pipe.
+        if (target <= source.position) {
+            if (target != source.position && target > static_cast<sf_count_t>(source.kept.size()))
+                return -1;
+            source.position = target;
+            return target;
+        }
+        char scrap[4096];
+        while (source.position < target) {
+            const sf_count_t want = std::min<sf_count_t>(sizeof scrap, target - source.position);
+            if (readSource(source, scrap, want) < want) return -1;
+        }
+        return source.position;
+    };
+    io.read = [](void* out, sf_count_t count, void* data) -> sf_count_t {
+        return readSource(sourceOf(data), static_cast<char*>(out), count);
+    };
+    io.write = [](const void*, sf_count_t, void*) -> sf_count_t { return 0; };
+    io.tell = [](void* data) -> sf_count_t { return sourceOf(data).position; };
+    return io;
+}
