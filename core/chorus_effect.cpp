@@ -36,7 +36,7 @@ ChorusEffect::ChorusEffect(audioMasterCallback audioMaster)
 
     // Registers itself as this effect's editor.
     auto* chorusEditor = new (std::nothrow) ChorusEditor(this);
-    if (chorusEditor) chorusEditor->setKnobMode(2);
+    if (chorusEditor) chorusEditor->setKnobMode(kLinearMode);
 
     setSampleRate(44100.0f);
     updateSampleRate();

@@ -9,6 +9,7 @@
 #include "dsp/parameter_table.h"
 #include "editor/text_converters.h"
 #include "host/gui/desktop_scale.h"
+#include "host/gui/host_units.h"
 
 namespace {
 
@@ -65,16 +66,18 @@ const layout::Scale& ChorusEditor::nextScale(bool onDesktop) {
     return chooseScale(userScale(), getHostScale(), desktop);
 }
 
-void ChorusEditor::setRectFor(const layout::Scale& scale) {
+void ChorusEditor::setRect(HostSize size) {
     rect.top = 0;
     rect.left = 0;
-    rect.bottom = static_cast<std::int16_t>(layout::scaled(layout::kHeight, scale.factor));
-    rect.right = static_cast<std::int16_t>(layout::scaled(layout::kWidth, scale.factor));
+    rect.bottom = static_cast<std::int16_t>(size.height);
+    rect.right = static_cast<std::int16_t>(size.width);
 }
 
 bool ChorusEditor::getRect(ERect** out) {
-    // Before an open, the size that open will give: hosts size their window from it.
-    if (!frame && hasPanel()) setRectFor(nextScale(true));
+    // Before an open, the size that open will give: hosts size their window from it. The host's
+    // window is not known yet; its toolkit, running in this process, is.
+    if (!frame && hasPanel())
+        setRect(editorSizeInHostUnits(nextScale(true), hostPixelsPerUnit(nullptr)));
     return AEffGUIEditor::getRect(out);
 }
 
@@ -92,9 +95,12 @@ VstInt32 ChorusEditor::open(void* parentWindow) {
         return 0;
     }
     windowScale.store(scale.factor, std::memory_order_relaxed);
-    // A host that sized its window before the scale was known is told the size it has now.
+    // A host that sized its window before the scale or its window was known is told the size it
+    // has now, in its units.
+    const int perUnit = parentWindow ? hostPixelsPerUnit(parentWindow) : 1;
+    hostUnits.start(frame->getWidth(), frame->getHeight(), perUnit);
     const ERect before = rect;
-    setRectFor(scale);
+    setRect(editorSizeInHostUnits(scale, perUnit));
     if (rect.right != before.right || rect.bottom != before.bottom)
         getEffectX()->sizeWindow(rect.right, rect.bottom);
     isOpen.store(true);
@@ -155,7 +161,7 @@ void ChorusEditor::buildWindow(void* parentWindow, const layout::Scale& scale) {
     for (std::int32_t tag = 0; tag < layout::kKnobCount; ++tag) {
         const CRect size = at(layout::kKnobRects[tag]);
         CBitmap* handle = handleLit;
-        if (tag == kRate2Tag && !(effect->getParameter(kVoicesTag) > 0.5f)) handle = handleDim;
+        if (tag == kRate2Tag && !switchIsOn(effect->getParameter(kVoicesTag))) handle = handleDim;
         auto knob = std::make_unique<CKnob>(size, this, tag, panel, handle, CPoint{size.left, size.top});
         if (atScale) {
             // The same handle path and the same drag length on the screen as at scale 1.
@@ -206,6 +212,14 @@ void ChorusEditor::buildWindow(void* parentWindow, const layout::Scale& scale) {
                                                                aboutImage.bitmap, aboutDisplay, CPoint{0, 0}));
 }
 
+void ChorusEditor::parentSized(VstInt32 width, VstInt32 height) {
+    if (!frame) return;
+    const HostSize ask = hostUnits.parentSized(width, height);
+    if (ask.width <= 0) return;
+    setRect(ask);
+    getEffectX()->sizeWindow(ask.width, ask.height);
+}
+
 void ChorusEditor::close() {
     // Forwards that start from now on see the window closed; wait for any that passed the test
     // before it was cleared. They do a few stores each, so this wait is short, and it is the
@@ -238,7 +252,7 @@ void ChorusEditor::setParameter(VstInt32 index, float) {
         } else if (index == kVoicesTag) {
             // Rate2 does nothing while only two voices run: its handle goes dark.
             const float voices = effect->getParameter(kVoicesTag);
-            knobs[kRate2Tag]->setHandleBitmap(voices < 0.5f ? handleDim : handleLit);
+            knobs[kRate2Tag]->setHandleBitmap(switchIsOn(voices) ? handleLit : handleDim);
             knobs[kRate2Tag]->setDirty(true);  // a new handle alone does not mark the knob
             switches[kVoicesTag - layout::kFirstSwitchTag]->setValue(voices);
         } else if (index == kStereoVoicesTag) {

@@ -11,6 +11,7 @@
 #include <cstdint>
 
 #include "editor/editor_layout.h"
+#include "editor/editor_scale.h"
 #include "host/gui/vstgui.h"
 
 class ChorusEditor : public AEffGUIEditor, public CControlListener {
@@ -19,16 +20,20 @@ public:
     // Closes a window that is still open first, so no frame outlives the editor.
     ~ChorusEditor() override;
 
-    // Builds the window afresh from the effect's current values. Answers 0 and builds nothing
-    // when the toolkit cannot make a window for this parent (no display).
     // The window's size at the scale the next open will choose while closed; the open window's
-    // size while open.
+    // size while open. Both in the host's units (host/gui/host_units.h): pixels, or fewer for a
+    // host that multiplies them by its own scale.
     bool getRect(ERect** rect) override;
-    // Chooses the window's scale (the user's PEKTCHORUS_UI_SCALE, else the host's announced
-    // scale, else the desktop's for a window on it, else 1) and tells the host when the size
-    // differs from the one getRect gave.
+    // Builds the window afresh from the effect's current values. Answers 0 and builds nothing
+    // when the toolkit cannot make a window for this parent (no display). Chooses the window's
+    // scale (the user's PEKTCHORUS_UI_SCALE, else the host's announced scale, else the desktop's
+    // for a window on it, else 1) and tells the host when the size differs from the one getRect
+    // gave.
     VstInt32 open(void* parentWindow) override;
     void close() override;
+    // Checks the host's area for the window against the size told (HostUnitsCheck) and asks the
+    // host for another size when it multiplies what it is told.
+    void parentSized(VstInt32 width, VstInt32 height) override;
     // From any thread: follows the effect's current values; never draws.
     void setParameter(VstInt32 index, float value) override;
     // A gesture on a knob or switch (window thread); the about screen's tag is ignored.
@@ -58,7 +63,7 @@ private:
     // Steps of open that may run out of memory; whatever they made is in `frame` or held.
     void buildWindow(void* parentWindow, const layout::Scale& scale);
     const layout::Scale& nextScale(bool onDesktop);
-    void setRectFor(const layout::Scale& scale);
+    void setRect(HostSize size);
     // Puts every read-out back into the normal colour when another knob parameter than the
     // highlighted one changes.
     void resetReadouts(std::int32_t index);
@@ -75,6 +80,8 @@ private:
     // The desktop's scale as last read (-1: not read yet); window thread only.
     double desktopScaleRead = -1.0;
     std::atomic<double> windowScale{1.0};
+    // The host's units for the open window, checked against the area it gives; window thread.
+    HostUnitsCheck hostUnits;
     // Set once the controls exist, cleared before they are deleted. Sequentially consistent
     // together with forwardsInFlight: a forward either sees the window closed or is waited for.
     std::atomic<bool> isOpen{false};

@@ -67,7 +67,7 @@ TEST(Bitmap, LoadsByResourceIdAndAMissingOneIsEmpty) {
 
     // An empty bitmap draws nothing and a knob with it as handle or background still works.
     std::vector<CPixel> buffer(16, 0x123456);
-    CDrawContext context(nullptr, buffer.data(), 4, 4);
+    CDrawContext context(buffer.data(), 4, 4);
     missing->draw(&context, {0, 0, 4, 4});
     EXPECT_EQ(buffer, std::vector<CPixel>(16, 0x123456));
     panel->forget();

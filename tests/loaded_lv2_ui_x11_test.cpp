@@ -19,7 +19,9 @@
 
 #include "editor/chorus_editor.h"
 #include "tests/support/lv2_host.h"
+#include "tests/support/lv2_urid_map.h"
 #include "tests/support/plugin_host.h"
+#include "tests/support/vst2_editor_picture.h"
 
 // Last: Xlib's macros (None, Bool, Status) collide with names in the headers above.
 #include "tests/support/x11_host_window.h"
@@ -29,7 +31,6 @@ namespace {
 // What the UI told its host, in order: "write PORT VALUE", "touch PORT 1|0", "resize W H".
 struct UiHost {
     std::vector<std::string> calls;
-    std::vector<std::string> uris;
 
     static void write(LV2UI_Controller controller, std::uint32_t port, std::uint32_t size, std::uint32_t format,
                       const void* buffer) {
@@ -43,13 +44,6 @@ struct UiHost {
     static int resize(LV2UI_Feature_Handle handle, int width, int height) {
         static_cast<UiHost*>(handle)->calls.push_back("resize " + std::to_string(width) + " " + std::to_string(height));
         return 0;
-    }
-    static LV2_URID map(LV2_URID_Map_Handle handle, const char* uri) {
-        auto& uris = static_cast<UiHost*>(handle)->uris;
-        for (std::size_t i = 0; i < uris.size(); ++i)
-            if (uris[i] == uri) return static_cast<LV2_URID>(i + 1);
-        uris.emplace_back(uri);
-        return static_cast<LV2_URID>(uris.size());
     }
     std::vector<std::string> take() { return std::exchange(calls, {}); }
 };
@@ -86,12 +80,12 @@ protected:
     void open(float scale) {
         float scaleValue = scale;
         const LV2_Options_Option options[] = {
-            {LV2_OPTIONS_INSTANCE, 0, UiHost::map(&ui, LV2_UI__scaleFactor), sizeof(float),
-             UiHost::map(&ui, LV2_ATOM__Float), &scaleValue},
+            {LV2_OPTIONS_INSTANCE, 0, uridMap.map(LV2_UI__scaleFactor), sizeof(float),
+             uridMap.map(LV2_ATOM__Float), &scaleValue},
             {LV2_OPTIONS_INSTANCE, 0, 0, 0, 0, nullptr},
         };
         const LV2_Feature parentFeature{LV2_UI__parent, host.parent()};
-        const LV2_Feature mapFeature{LV2_URID__map, &map};
+        const LV2_Feature mapFeature{LV2_URID__map, uridMap.feature()};
         const LV2_Feature resizeFeature{LV2_UI__resize, &resize};
         const LV2_Feature touchFeature{LV2_UI__touch, &touch};
         const LV2_Feature optionsFeature{LV2_OPTIONS__options, const_cast<LV2_Options_Option*>(options)};
@@ -124,24 +118,6 @@ protected:
         return false;
     }
 
-    // The VST 2 editor's picture, drawn in memory at the same scale, after the host set these
-    // values while it was open.
-    std::vector<CPixel> vst2Picture(float scale, const std::vector<std::pair<const char*, float>>& settings) {
-        PluginInstance plugin;
-        if (scale > 0.0f) plugin.dispatch(effVendorSpecific, kVendorIndexPreS, kVendorValueAeCs, nullptr, scale);
-        plugin.dispatch(effEditOpen, 0, 0, nullptr);
-        for (const auto& [name, value] : settings) {
-            for (VstInt32 i = 0; i < kNumParameters; ++i)
-                if (plugin.text(effGetParamName, i) == name) plugin.setParameter(i, value);
-        }
-        plugin.dispatch(effEditIdle);
-        const auto* editor = static_cast<ChorusEditor*>(AudioEffect::fromAeffect(plugin.effect())->getEditor());
-        const CFrame* frame = editor->getFrame();
-        std::vector<CPixel> pixels(frame->getPixels(), frame->getPixels() + frame->getWidth() * frame->getHeight());
-        plugin.dispatch(effEditClose);
-        return pixels;
-    }
-
     void expectChildAt(int width, int height) {
         const auto children = host.children();
         ASSERT_EQ(children.size(), 1u);
@@ -156,7 +132,7 @@ protected:
     Lv2World lv2;
     UiHost ui;
     // Feature data stays valid while the UI lives.
-    LV2_URID_Map map{&ui, UiHost::map};
+    Lv2UridMap uridMap;
     LV2UI_Resize resize{&ui, UiHost::resize};
     LV2UI_Touch touch{&ui, UiHost::touch};
     void* library = nullptr;
@@ -170,7 +146,7 @@ TEST_F(Lv2UiWindow, OpensInTheParentAtItsSizeShowingTheVst2EditorsPicture) {
     open(0.0f);
     expectChildAt(340, 200);
     EXPECT_EQ(ui.take(), std::vector<std::string>{"resize 340 200"});
-    const auto expected = vst2Picture(0.0f, {});
+    const auto expected = vst2EditorPicture(0.0f, {});
     EXPECT_TRUE(idleUntil([&] { return host.screenshot(child, 340, 200) == expected; }));
 }
 
@@ -212,8 +188,8 @@ TEST_F(Lv2UiWindow, PortEventsChangeThePictureAsSetParameterDoesInVst2) {
     const float two = 2.0f, mix = 80.0f;
     descriptor->port_event(handle, lv2.indexOf("Voices"), sizeof two, 0, &two);
     descriptor->port_event(handle, lv2.indexOf("Mix"), sizeof mix, 0, &mix);
-    const auto expected = vst2Picture(0.0f, {{"Voices", 0.0f}, {"Mix", 0.8f}});
-    EXPECT_NE(expected, vst2Picture(0.0f, {}));
+    const auto expected = vst2EditorPicture(0.0f, {{"Voices", 0.0f}, {"Mix", 0.8f}});
+    EXPECT_NE(expected, vst2EditorPicture(0.0f, {}));
     EXPECT_TRUE(idleUntil([&] { return host.screenshot(child, 340, 200) == expected; }));
     EXPECT_TRUE(ui.take().size() == 1u);  // the resize at the start; a port event is not echoed
 }
@@ -224,7 +200,7 @@ TEST_F(Lv2UiWindow, TheHostsScaleFactorTwoGivesTheScaledWindow) {
     const auto calls = ui.take();
     ASSERT_FALSE(calls.empty());
     EXPECT_EQ(calls.back(), "resize 680 400");
-    const auto expected = vst2Picture(2.0f, {});
+    const auto expected = vst2EditorPicture(2.0f, {});
     EXPECT_TRUE(idleUntil([&] { return host.screenshot(child, 680, 400) == expected; }));
 }
 

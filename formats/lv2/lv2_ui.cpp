@@ -60,7 +60,7 @@ public:
         attachEffectHost(effect.getAeffect(), this);
         editor = new (std::nothrow) ChorusEditor(&effect);  // registers itself with the effect
         if (!editor || !editor->hasPanel()) return false;
-        editor->setKnobMode(2);  // as the chorus sets it: knobs follow linear drags
+        editor->setKnobMode(kLinearMode);  // as the chorus sets it: knobs follow linear drags
         const float scale = scaleFromOptions(
             static_cast<const LV2_Options_Option*>(findFeature(features, LV2_OPTIONS__options)),
             static_cast<const LV2_URID_Map*>(findFeature(features, LV2_URID__map)));
@@ -99,6 +99,9 @@ public:
     void beginEdit(std::int32_t index) override { grab(index, true); }
     void endEdit(std::int32_t index) override { grab(index, false); }
     bool sizeWindow(std::int32_t width, std::int32_t height) override {
+        // The X11 embedding of GTK hosts lays the window out from its hints, in GTK's units as
+        // ui:resize is; see ChorusEditor::getRect.
+        if (CFrame* frame = editor ? editor->getFrame() : nullptr) frame->hintHostSize(width, height);
         return resize && resize->ui_resize(resize->handle, width, height) == 0;
     }
 

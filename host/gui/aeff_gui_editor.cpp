@@ -3,9 +3,8 @@
 #include <cmath>
 
 #include "host/gui/frame.h"
+#include "host/gui/knob.h"
 #include "host/gui/platform_window.h"
-
-std::atomic<VstInt32> AEffGUIEditor::knobMode{0};
 
 AEffGUIEditor::AEffGUIEditor(AudioEffect* owner) : AEffEditor(owner) {}
 
@@ -34,10 +33,6 @@ void AEffGUIEditor::idle() {
     inIdle = false;
 }
 
-void AEffGUIEditor::doIdleStuff() {
-    if (frame) frame->flush();
-}
-
 bool AEffGUIEditor::onKeyDown(VstKeyCode& key) { return frame && frame->onKeyDown(key); }
 
 bool AEffGUIEditor::onKeyUp(VstKeyCode&) { return false; }
@@ -49,7 +44,7 @@ bool AEffGUIEditor::setContentScaleFactor(float factor) {
 }
 
 bool AEffGUIEditor::setKnobMode(VstInt32 mode) {
-    knobMode.store(mode, std::memory_order_relaxed);
+    CKnob::setKnobMode(mode);
     return true;
 }
 

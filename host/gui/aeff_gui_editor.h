@@ -3,12 +3,13 @@
 
 #include <atomic>
 
+#include "host/gui/frame_listener.h"
 #include "host/vst2/aeff_editor.h"
 #include "host/vst2/audio_effect_x.h"
 
 class CFrame;
 
-class AEffGUIEditor : public AEffEditor {
+class AEffGUIEditor : public AEffEditor, public CFrameListener {
 public:
     explicit AEffGUIEditor(AudioEffect* effect);
     ~AEffGUIEditor() override;
@@ -38,15 +39,14 @@ public:
     // 0 until the host announces a scale.
     float getHostScale() const { return hostScale.load(std::memory_order_relaxed); }
 
-    // One knob mode for every knob of the process.
+    // One knob mode for every knob of the process (CKnob::setKnobMode).
     bool setKnobMode(VstInt32 mode) override;
-    static VstInt32 getKnobMode() { return knobMode.load(std::memory_order_relaxed); }
 
     // Gestures of the frame's controls, announced to the host through the effect.
-    void beginEdit(VstInt32 index);
-    void endEdit(VstInt32 index);
-    // Redraws what is dirty now; for use while a gesture keeps the idle calls away.
-    void doIdleStuff();
+    void beginEdit(VstInt32 index) override;
+    void endEdit(VstInt32 index) override;
+    // The host's window around the frame: nothing to do unless the editor checks its size.
+    void parentSized(VstInt32, VstInt32) override {}
 
     // Where the open window's events arrive (CFrame::eventFileDescriptor); -1 while closed.
     int getEventFileDescriptor() const;
@@ -62,5 +62,4 @@ protected:
 
 private:
     bool inIdle = false;
-    static std::atomic<VstInt32> knobMode;
 };

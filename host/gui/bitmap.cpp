@@ -7,7 +7,7 @@
 
 std::atomic<std::int32_t> CBitmap::live{0};
 
-CBitmap::CBitmap(std::int32_t id) : resourceId(id) {
+CBitmap::CBitmap(std::int32_t id) {
     live.fetch_add(1, std::memory_order_relaxed);
     DecodedImage image;
     if (decodePlatformBitmap(id, image)) {

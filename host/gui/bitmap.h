@@ -24,7 +24,6 @@ public:
     void forget();
     std::int32_t getNbReference() const { return references.load(std::memory_order_relaxed); }
 
-    std::int32_t getResourceId() const { return resourceId; }
     std::int32_t getWidth() const { return width; }
     std::int32_t getHeight() const { return height; }
     bool isLoaded() const { return width > 0 && height > 0; }
@@ -43,7 +42,6 @@ private:
     void load(const std::uint8_t* data, std::size_t size);
 
     std::atomic<std::int32_t> references{1};
-    std::int32_t resourceId = 0;
     std::int32_t width = 0;
     std::int32_t height = 0;
     std::vector<CPixel> pixels;

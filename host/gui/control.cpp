@@ -19,11 +19,6 @@ void CControl::setValue(float newValue) {
     if (value.exchange(newValue, std::memory_order_relaxed) != newValue) setDirty(true);
 }
 
-void CControl::bounceValue() {
-    const float v = getValue();
-    setValue(std::clamp(v, getMin(), getMax()));
-}
-
 void CControl::notifyListener(CDrawContext* context) {
     if (listener) listener->valueChanged(context, this);
 }
@@ -37,7 +32,7 @@ void CControl::update(CDrawContext* context) {
 }
 
 bool CControl::hitTest(const CPoint& where, std::int32_t) const {
-    return mouseEnabled && size.pointInside(where);
+    return size.pointInside(where);
 }
 
 void CControl::beginEdit() {

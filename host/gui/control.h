@@ -56,15 +56,9 @@ public:
 
     // --- window thread -------------------------------------------------------------------------
     std::int32_t getTag() const { return tag; }
-    void setTag(std::int32_t newTag) { tag = newTag; }
-    CControlListener* getListener() const { return listener; }
-    void setListener(CControlListener* newListener) { listener = newListener; }
     float getMin() const { return 0.0f; }
     float getMax() const { return 1.0f; }
     float getDefaultValue() const { return defaultValue; }
-    void setDefaultValue(float v) { defaultValue = v; }
-    void setMouseEnabled(bool state) { mouseEnabled = state; }
-    bool getMouseEnabled() const { return mouseEnabled; }
     CBitmap* getBackground() const { return background; }
     const CRect& getViewSize() const { return size; }
     // What the control paints: its rectangle, unless it shows itself elsewhere.
@@ -86,14 +80,11 @@ public:
     void beginEdit();
     void endEdit();
 
-    CFrame* getFrame() const { return frame; }
     void setFrame(CFrame* owner) { frame = owner; }
     // Clears the dirty flag and tells whether it was set; the frame calls it before drawing.
     bool takeDirty() { return dirty.exchange(false, std::memory_order_relaxed); }
 
 protected:
-    // Keeps the value inside getMin()..getMax().
-    void bounceValue();
     // Calls the listener for a change the user made.
     void notifyListener(CDrawContext* context);
 
@@ -103,7 +94,6 @@ protected:
     CBitmap* background;
     CFrame* frame = nullptr;
     float defaultValue = 0.5f;
-    bool mouseEnabled = true;
 
 private:
     std::atomic<float> value{0.0f};

@@ -11,8 +11,8 @@ std::int32_t fontPixelHeight(CFont font) {
     return font >= 0 && font < kNumStandardFonts ? heights[font] : heights[kSystemFont];
 }
 
-CDrawContext::CDrawContext(CFrame* owner, CPixel* buffer, std::int32_t w, std::int32_t h)
-    : frame(owner), pixels(buffer), width(w), height(h), clip(0, 0, w, h) {}
+CDrawContext::CDrawContext(CPixel* buffer, std::int32_t w, std::int32_t h)
+    : pixels(buffer), width(w), height(h), clip(0, 0, w, h) {}
 
 void CDrawContext::setClipRect(const CRect& rect) { clip = rect.intersection(CRect(0, 0, width, height)); }
 
@@ -33,10 +33,6 @@ void CDrawContext::drawRect(const CRect& rect) {
     fillRect({rect.left, rect.top, rect.left + 1, rect.bottom});
     fillRect({rect.right - 1, rect.top, rect.right, rect.bottom});
     fillColor = keep;
-}
-
-std::int32_t CDrawContext::getStringWidth(const char* text) const {
-    return TextRenderer::forSize(fontHeight).width(text);
 }
 
 void CDrawContext::drawString(const char* text, const CRect& rect, CHoriTxtAlign align, std::int32_t inset) {

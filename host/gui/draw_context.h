@@ -6,8 +6,6 @@
 
 #include "host/gui/geometry.h"
 
-class CFrame;
-
 enum CHoriTxtAlign : std::int32_t { kLeftText = 0, kCenterText, kRightText };
 
 enum CFont : std::int32_t {
@@ -27,12 +25,10 @@ std::int32_t fontPixelHeight(CFont font);
 
 class CDrawContext {
 public:
-    CDrawContext(CFrame* frame, CPixel* pixels, std::int32_t width, std::int32_t height);
+    CDrawContext(CPixel* pixels, std::int32_t width, std::int32_t height);
 
-    CFrame* getFrame() const { return frame; }
 
     void setClipRect(const CRect& clip);
-    CRect getClipRect() const { return clip; }
 
     void setFillColor(CColor colour) { fillColor = colour; }
     void setFrameColor(CColor colour) { frameColor = colour; }
@@ -47,7 +43,6 @@ public:
     // One line, vertically centred in `rect`, `inset` pixels in from the aligned side.
     void drawString(const char* text, const CRect& rect, CHoriTxtAlign align = kCenterText,
                     std::int32_t inset = 1);
-    std::int32_t getStringWidth(const char* text) const;
 
     // Copies `source` (width x height, rows top first) from `offset` into `dest`; with
     // `transparent`, pure white source pixels are skipped.
@@ -59,7 +54,6 @@ public:
 private:
     CRect visible(const CRect& rect) const { return rect.intersection(clip); }
 
-    CFrame* frame;
     CPixel* pixels;
     std::int32_t width;
     std::int32_t height;

@@ -1,11 +1,10 @@
 #include "host/gui/frame.h"
 
-#include "host/gui/aeff_gui_editor.h"
 #include "host/gui/bitmap.h"
 #include "host/gui/platform_window.h"
 
-CFrame::CFrame(const CRect& rect, void* parentWindow, AEffGUIEditor* owner)
-    : size(0, 0, rect.width(), rect.height()), editor(owner) {
+CFrame::CFrame(const CRect& rect, void* parentWindow, CFrameListener* frameListener)
+    : size(0, 0, rect.width(), rect.height()), listener(frameListener) {
     pixels.assign(static_cast<std::size_t>(std::max(getWidth(), 0)) * std::max(getHeight(), 0), 0);
     pending = size;
     if (parentWindow) window = createPlatformWindow(*this, parentWindow);
@@ -42,11 +41,15 @@ bool CFrame::setModalView(CControl* view) {
 }
 
 void CFrame::beginEdit(std::int32_t tag) {
-    if (editor) editor->beginEdit(tag);
+    if (listener) listener->beginEdit(tag);
 }
 
 void CFrame::endEdit(std::int32_t tag) {
-    if (editor) editor->endEdit(tag);
+    if (listener) listener->endEdit(tag);
+}
+
+void CFrame::onParentSized(std::int32_t width, std::int32_t height) {
+    if (listener) listener->parentSized(width, height);
 }
 
 void CFrame::paint(const CRect& area) {
@@ -130,3 +133,7 @@ bool CFrame::onKeyDown(VstKeyCode& key) {
 
 void* CFrame::getSystemWindow() const { return window ? window->nativeHandle() : nullptr; }
 int CFrame::eventFileDescriptor() const { return window ? window->eventFileDescriptor() : -1; }
+
+void CFrame::hintHostSize(std::int32_t width, std::int32_t height) {
+    if (window) window->hintHostSize(width, height);
+}

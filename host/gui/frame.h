@@ -10,17 +10,18 @@
 
 #include "host/gui/control.h"
 #include "host/gui/draw_context.h"
+#include "host/gui/frame_listener.h"
 #include "host/gui/geometry.h"
 
-class AEffGUIEditor;
 class CBitmap;
 class PlatformWindow;
 
 class CFrame {
 public:
     // `parentWindow` is the host's window (an X window id on Linux, an HWND on Windows), or null
-    // for a frame that is drawn in memory only.
-    CFrame(const CRect& size, void* parentWindow, AEffGUIEditor* editor);
+    // for a frame that is drawn in memory only. `listener` (may be null) hears of gestures and of
+    // the host window's size.
+    CFrame(const CRect& size, void* parentWindow, CFrameListener* listener);
     // Destroys the window first, then deletes every view and drops the background.
     virtual ~CFrame();
 
@@ -41,7 +42,7 @@ public:
     bool setModalView(CControl* view);
     CControl* getModalView() const { return modalView; }
 
-    AEffGUIEditor* getEditor() const { return editor; }
+    // A control's gesture, passed on to the listener.
     void beginEdit(std::int32_t tag);
     void endEdit(std::int32_t tag);
 
@@ -60,8 +61,9 @@ public:
     virtual void onMouseUp(CPoint where, std::int32_t buttons);
     // Offers the key to the views, last added first; true when one used it. Draws nothing.
     virtual bool onKeyDown(VstKeyCode& key);
-    // Idle as the editor does it, for tests that hold only the frame.
-    virtual void doIdle() { idle(); }
+    // The host's window holding the frame is width x height pixels (at the first idle after the
+    // window is made, and after each change).
+    void onParentSized(std::int32_t width, std::int32_t height);
 
     // --- the pixels, rows top first, 0x00RRGGBB ------------------------------------------------
     const CRect& getViewSize() const { return size; }
@@ -78,13 +80,15 @@ public:
     void* getSystemWindow() const;
     // The platform window's event descriptor (PlatformWindow::eventFileDescriptor), or -1.
     int eventFileDescriptor() const;
+    // PlatformWindow::hintHostSize, for a window that has a platform window.
+    void hintHostSize(std::int32_t width, std::int32_t height);
 
 private:
-    CDrawContext makeContext() { return CDrawContext(this, pixels.data(), getWidth(), getHeight()); }
+    CDrawContext makeContext() { return CDrawContext(pixels.data(), getWidth(), getHeight()); }
     void paint(const CRect& area);
 
     CRect size;
-    AEffGUIEditor* editor;
+    CFrameListener* listener;
     CBitmap* background = nullptr;
     std::vector<CControl*> views;
     CControl* modalView = nullptr;

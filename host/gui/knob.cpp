@@ -4,7 +4,6 @@
 #include <cmath>
 #include <numbers>
 
-#include "host/gui/aeff_gui_editor.h"
 #include "host/gui/bitmap.h"
 
 namespace {
@@ -83,7 +82,7 @@ void CKnob::mouse(CDrawContext* context, const CPoint& where, std::int32_t butto
         endEdit();
         return;
     }
-    const bool linearMode = AEffGUIEditor::getKnobMode() == kLinearMode;
+    const bool linearMode = getKnobMode() == kLinearMode;
     linear = (buttons & kAlt) ? !linearMode : linearMode;
     dragging = true;
     firstPoint = where;

@@ -6,7 +6,7 @@
 
 #include "host/gui/control.h"
 
-// Knob modes, one setting for the whole process (AEffGUIEditor::setKnobMode).
+// Knob modes, one setting for the whole process (CKnob::setKnobMode).
 enum CKnobMode : std::int32_t { kCircularMode = 0, kRelativCircularMode, kLinearMode };
 
 class CKnob : public CControl {
@@ -22,13 +22,11 @@ public:
     void setHandleBitmap(CBitmap* handle);
     CBitmap* getHandleBitmap() const { return handle.load(std::memory_order_relaxed); }
 
-    std::int32_t getInsetValue() const { return inset; }
     // How far inside the edge the handle's centre runs (window thread, before drawing).
     void setInsetValue(std::int32_t value) { inset = value; }
     // Pixels of mouse travel for the whole range in linear mode (Shift: kFineFactor times more);
     // a window drawn at a larger scale asks for the same physical distance.
     void setLinearRange(float pixels) { linearRange = pixels; }
-    float getLinearRange() const { return linearRange; }
     // Where the handle's centre is for the current value, relative to the knob's top left.
     CPoint valueToPoint() const;
     CPoint valueToPoint(float value) const;
@@ -40,6 +38,11 @@ public:
     void mouseMoved(CDrawContext* context, const CPoint& where, std::int32_t buttons) override;
     void mouseUp(CDrawContext* context, const CPoint& where, std::int32_t buttons) override;
     bool onKeyDown(VstKeyCode& key) override;
+
+    // How every knob of the process follows a drag: a CKnobMode (any other value: circular).
+    // Safe from any thread.
+    static void setKnobMode(std::int32_t mode) { knobMode.store(mode, std::memory_order_relaxed); }
+    static std::int32_t getKnobMode() { return knobMode.load(std::memory_order_relaxed); }
 
     static constexpr float kLinearRange = 200.0f;  // pixels for the whole range, unless set
     static constexpr float kFineFactor = 1.5f;     // with Shift: 300 pixels
@@ -60,4 +63,6 @@ private:
     float entryValue = 0.0f;
     float coefficient = 0.0f;
     std::int32_t dragButtons = 0;
+
+    static inline std::atomic<std::int32_t> knobMode{kCircularMode};
 };

@@ -9,6 +9,7 @@
 
 #include "host/gui/desktop_scale.h"
 #include "host/gui/frame.h"
+#include "host/gui/host_units.h"
 #include "host/gui/module_handle.h"
 #include "host/gui/platform_resources.h"
 #include "host/gui/platform_window.h"
@@ -227,6 +228,9 @@ private:
 
 // Only the host's announced scale counts on Windows: the host's window is what gets scaled.
 double desktopScale() { return 0.0; }
+
+// Windows hosts take the editor's size as pixels.
+int hostPixelsPerUnit(void*) { return 1; }
 
 bool platformWindowsAvailable() { return true; }
 

@@ -4,6 +4,7 @@
 // parent window has none and lives only in memory.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 
 #include "host/gui/geometry.h"
@@ -24,6 +25,10 @@ public:
     // A file descriptor that becomes readable when events wait for the window, for hosts that
     // watch it and call idle then; -1 where events arrive otherwise (Windows).
     virtual int eventFileDescriptor() const { return -1; }
+    // Tells a host that lays out the window from the window's own hints the size to lay out for
+    // it, in the host's units (X11: the base size of WM_NORMAL_HINTS, which the X11 embedding of
+    // LV2 hosts reads in its toolkit's units). Nothing where no host reads them.
+    virtual void hintHostSize(std::int32_t, std::int32_t) {}
 };
 
 // False when no window can be made here (no display, for instance); the editor then does not open.

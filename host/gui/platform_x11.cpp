@@ -10,58 +10,12 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "host/gui/desktop_scale.h"
 #include "host/gui/frame.h"
 #include "host/gui/platform_resources.h"
 #include "host/gui/platform_window.h"
+#include "host/gui/x11_error_trap.h"
 
 namespace {
-
-// Xlib reports protocol errors (a parent window that has gone, say) to one process-wide handler
-// whose default ends the process. Around each batch of our own requests a trap takes the errors
-// of our connection and passes any other to the handler it replaced.
-class ErrorTrap {
-public:
-    explicit ErrorTrap(Display* d) : display(d) {
-        // Traps nest (a flush inside event handling presents); only the outermost one swaps
-        // the handler, so the one it restores is never our own.
-        if (depth++ == 0) {
-            trapped = d;
-            errors = 0;
-            previous = XSetErrorHandler(&ErrorTrap::handle);
-        }
-    }
-    ~ErrorTrap() {
-        XSync(display, False);
-        if (--depth == 0) {
-            XSetErrorHandler(previous);
-            trapped = nullptr;
-        }
-    }
-    ErrorTrap(const ErrorTrap&) = delete;
-    ErrorTrap& operator=(const ErrorTrap&) = delete;
-
-    // Waits for the server to answer everything sent so far; true if any of it failed.
-    bool failed() {
-        XSync(display, False);
-        return errors != 0;
-    }
-
-private:
-    static int handle(Display* d, XErrorEvent* event) {
-        if (d == trapped) {
-            ++errors;
-            return 0;
-        }
-        return previous ? previous(d, event) : 0;
-    }
-
-    Display* display;
-    static inline thread_local int depth = 0;
-    static inline thread_local Display* trapped = nullptr;
-    static inline thread_local int errors = 0;
-    static inline XErrorHandler previous = nullptr;
-};
 
 // Where one 8-bit channel goes in a pixel of the visual.
 struct Channel {
@@ -123,6 +77,10 @@ public:
         // A 32-bit visual (a composited host) reads the bits outside the colours as opacity.
         if (parentAttributes.depth == 32)
             opaque = 0xffffffffUL & ~(visual->red_mask | visual->green_mask | visual->blue_mask);
+        // The size of the area the host gives us, now and whenever it changes, for the frame.
+        XSelectInput(display, parent, StructureNotifyMask);
+        parentSize = {parentAttributes.width, parentAttributes.height};
+        parentSizeNews = true;
 
         XSetWindowAttributes attributes{};
         attributes.background_pixmap = None;  // our pixels cover every pixel; no flash of colour
@@ -209,6 +167,20 @@ public:
                     }
                     break;
                 }
+                case ConfigureNotify:
+                    if (event.xconfigure.window == parent) {
+                        parentSize = {event.xconfigure.width, event.xconfigure.height};
+                        parentSizeNews = true;
+                    } else if (event.xconfigure.window == window &&
+                               (event.xconfigure.width != frame.getWidth() ||
+                                event.xconfigure.height != frame.getHeight())) {
+                        // A host that sizes our window to its layout, in units of its own (the
+                        // X11 embedding of GTK hosts), would crop or stretch the picture: the
+                        // window keeps the frame's size; the host's area is negotiated apart.
+                        XResizeWindow(display, window, frame.getWidth(), frame.getHeight());
+                        XFlush(display);
+                    }
+                    break;
                 case DestroyNotify:
                     // The host destroyed its window, and ours with it.
                     if (event.xdestroywindow.window == window) windowGone = true;
@@ -221,6 +193,21 @@ public:
             frame.flush();
             present(exposed);
         }
+        if (parentSizeNews && !windowGone) {
+            parentSizeNews = false;
+            frame.onParentSized(parentSize.h, parentSize.v);
+        }
+    }
+
+    void hintHostSize(std::int32_t width, std::int32_t height) override {
+        if (windowGone || width <= 0 || height <= 0) return;
+        ErrorTrap trap(display);
+        XSizeHints hints{};
+        hints.flags = PBaseSize;
+        hints.base_width = width;
+        hints.base_height = height;
+        XSetWMNormalHints(display, window, &hints);
+        XFlush(display);
     }
 
     void* nativeHandle() const override { return reinterpret_cast<void*>(static_cast<std::uintptr_t>(window)); }
@@ -262,18 +249,11 @@ private:
     unsigned long opaque = 0;
     bool directCopy = false;
     bool windowGone = false;
+    CPoint parentSize;  // width, height
+    bool parentSizeNews = false;
 };
 
 }  // namespace
-
-double desktopScale() {
-    if (const double scale = parseScaleText(std::getenv("GDK_SCALE")); scale > 0.0) return scale;
-    Display* display = XOpenDisplay(nullptr);
-    if (!display) return 0.0;
-    const double scale = scaleFromXResources(XResourceManagerString(display));
-    XCloseDisplay(display);
-    return scale;
-}
 
 bool platformWindowsAvailable() {
     Display* display = XOpenDisplay(nullptr);

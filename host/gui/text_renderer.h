@@ -27,9 +27,6 @@ public:
     void draw(const TextTarget& target, const char* text, std::int32_t x, std::int32_t baseline,
               CColor colour) const;
 
-    // False if the library was built without its font; text then draws nothing.
-    bool hasFont() const { return fontLoaded; }
-
 private:
     struct Glyph {
         std::int16_t left = 0, top = 0;  // offset of the coverage box from pen and baseline

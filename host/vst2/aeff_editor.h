@@ -30,8 +30,6 @@ public:
     // The scale the host draws its own windows at (1 = 100 %); true when the editor uses it.
     virtual bool setContentScaleFactor(float) { return false; }
 
-    AudioEffect* getEffect() const { return effect; }
-
 protected:
     AudioEffect* effect;
     void* systemWindow = nullptr;

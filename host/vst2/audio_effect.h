@@ -47,7 +47,6 @@ public:
     virtual void setParameterAutomated(VstInt32 index, float value);
     // Asks the host for its sample rate and keeps a positive answer; returns the rate kept.
     float updateSampleRate();
-    VstInt32 updateBlockSize();
     VstIntPtr callHost(VstInt32 opcode, VstInt32 index = 0, VstIntPtr value = 0,
                        void* ptr = nullptr, float opt = 0.0f);
 
@@ -61,11 +60,6 @@ public:
     void setEditor(AEffEditor* newEditor);
     AEffEditor* getEditor() const { return editor; }
 
-    float getSampleRate() const { return sampleRate; }
-    VstInt32 getBlockSize() const { return blockSize; }
-    VstInt32 getNumPrograms() const { return numPrograms; }
-    VstInt32 getNumParams() const { return numParams; }
-
 protected:
     void setFlag(VstInt32 flag, bool state) {
         cEffect.flags = state ? (cEffect.flags | flag) : (cEffect.flags & ~flag);
@@ -76,7 +70,6 @@ protected:
     float sampleRate = 44100.0f;
     VstInt32 blockSize = 1024;
     VstInt32 numPrograms;
-    VstInt32 numParams;
     // Written by program changes from any host thread.
     std::atomic<VstInt32> curProgram{0};
     AEffect cEffect{};
