@@ -18,16 +18,6 @@
 
 namespace {
 
-int failures = 0;
-
-bool check(bool ok, const std::string& what) {
-    if (!ok) {
-        std::fprintf(stderr, "FAILED: %s\n", what.c_str());
-        ++failures;
-    }
-    return ok;
-}
-
 // The host's message loop and its timers, until the condition holds or five seconds pass.
 bool runHostLoop(ClapInstance& instance, ClapTestHost& host, const std::function<bool()>& done) {
     const auto* timers = instance.extension<clap::PluginTimerSupport>(clap::kExtTimerSupport);

@@ -21,16 +21,6 @@
 
 namespace {
 
-int failures = 0;
-
-bool check(bool ok, const std::string& what) {
-    if (!ok) {
-        std::fprintf(stderr, "FAILED: %s\n", what.c_str());
-        ++failures;
-    }
-    return ok;
-}
-
 struct Automation {
     VstInt32 index;
     float value;

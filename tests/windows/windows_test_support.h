@@ -8,6 +8,17 @@
 #include <string>
 #include <vector>
 
+// Every failed check is printed and counted; the program fails when any did.
+inline int failures = 0;
+
+inline bool check(bool ok, const std::string& what) {
+    if (!ok) {
+        std::fprintf(stderr, "FAILED: %s\n", what.c_str());
+        ++failures;
+    }
+    return ok;
+}
+
 // A file in this program's folder, whatever the current folder.
 inline std::string besideThisProgram(const char* name) {
     char path[MAX_PATH] = {};
