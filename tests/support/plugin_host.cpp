@@ -4,6 +4,8 @@
 #include <memory>
 #include <stdexcept>
 
+#include <gtest/gtest.h>
+
 VstIntPtr TestHost::handle(VstInt32 opcode, VstInt32 index, VstIntPtr value, float opt) {
     {
         std::lock_guard lock(mutex);
@@ -85,6 +87,13 @@ void PluginInstance::setParameter(VstInt32 index, float value) {
 
 float PluginInstance::getParameter(VstInt32 index) {
     return effectRecord->getParameter(effectRecord, index);
+}
+
+VstInt32 PluginInstance::parameter(const std::string& name) {
+    for (VstInt32 index = 0; index < effectRecord->numParams; ++index)
+        if (text(effGetParamName, index) == name) return index;
+    ADD_FAILURE() << "the plug-in has no parameter named " << name;
+    return -1;
 }
 
 std::string PluginInstance::text(VstInt32 opcode, VstInt32 index) {

@@ -60,6 +60,11 @@ public:
                        void* ptr = nullptr, float opt = 0.0f);
     void setParameter(VstInt32 index, float value);
     float getParameter(VstInt32 index);
+    // A parameter's index found as a host finds it, by the name the plug-in gives it
+    // (effGetParamName); a name it does not have fails the test and answers -1.
+    VstInt32 parameter(const std::string& name);
+    void setParameter(const std::string& name, float value) { setParameter(parameter(name), value); }
+    float getParameter(const std::string& name) { return getParameter(parameter(name)); }
     std::string text(VstInt32 opcode, VstInt32 index = 0);  // name, label, display, strings
 
     // Runs processReplacing on separate left/right vectors (resized to the inputs).

@@ -77,12 +77,12 @@ TEST(EditorX11, ShowsItsPictureInsideTheHostWindowTakesAClickAndClosesRepeatedly
 
         // A click on the On LED bypasses the effect and tells the host.
         plugin.host().clearCalls();
-        const float onBefore = 1.0f - plugin.getParameter(6);
+        const float onBefore = 1.0f - plugin.getParameter("Bypass");
         host.click(child, 22, 27);
-        EXPECT_TRUE(idleUntil(plugin, [&] { return plugin.getParameter(6) == onBefore; }));
+        EXPECT_TRUE(idleUntil(plugin, [&] { return plugin.getParameter("Bypass") == onBefore; }));
         const auto automation = plugin.host().callsWith(audioMasterAutomate);
         ASSERT_EQ(automation.size(), 1u);
-        EXPECT_EQ(automation[0].index, 6);
+        EXPECT_EQ(automation[0].index, plugin.parameter("Bypass"));
         EXPECT_EQ(automation[0].opt, onBefore);
         EXPECT_TRUE(idleUntil(plugin, shown));
 
@@ -121,12 +121,12 @@ TEST(EditorX11, AtScale2TheWindowShowsTheScaledPictureAndTakesAScaledClick) {
     EXPECT_TRUE(idleUntil(plugin, shown));
 
     plugin.host().clearCalls();
-    const float onBefore = 1.0f - plugin.getParameter(6);
+    const float onBefore = 1.0f - plugin.getParameter("Bypass");
     host.click(child, 44, 54);  // the On LED: 32..56 x 44..64 at scale 2
-    EXPECT_TRUE(idleUntil(plugin, [&] { return plugin.getParameter(6) == onBefore; }));
+    EXPECT_TRUE(idleUntil(plugin, [&] { return plugin.getParameter("Bypass") == onBefore; }));
     const auto automation = plugin.host().callsWith(audioMasterAutomate);
     ASSERT_EQ(automation.size(), 1u);
-    EXPECT_EQ(automation[0].index, 6);
+    EXPECT_EQ(automation[0].index, plugin.parameter("Bypass"));
     EXPECT_TRUE(idleUntil(plugin, shown));
 
     plugin.dispatch(effEditClose);

@@ -71,7 +71,7 @@ TEST(BlockDriver, ClearsExactlyTheCellsTheReadPositionPassed) {
     for (const Case& c : cases) {
         PluginInstance plugin;
         plugin.start(44100.0f, 256);
-        plugin.setParameter(8, 1.0f);  // stereo engine: both ring channels carry signal
+        plugin.setParameter("StereoVoices", 1.0f);  // stereo engine: both ring channels carry signal
         processFrames(plugin, static_cast<std::size_t>(c.framesBefore), 1);
         const RingSnapshot before = snapshot(plugin.state());
         processFrames(plugin, 256, 2);
@@ -102,7 +102,7 @@ TEST(BlockDriver, BypassPassesTheInputAndFreezesTheRing) {
     PluginInstance plugin;
     plugin.start();
     processFrames(plugin, 5000, 3);
-    plugin.setParameter(6, 1.0f);
+    plugin.setParameter("Bypass", 1.0f);
     const RingSnapshot before = snapshot(plugin.state());
     std::vector<float> inL = noise(777, 4), inR = noise(777, 5), outL, outR;
     plugin.processReplacing(inL, inR, outL, outR);
@@ -119,8 +119,8 @@ TEST(BlockDriver, MixZeroLeavesTheDrySignalWhileTheEngineRuns) {
     for (float stereo : {0.0f, 1.0f}) {
         PluginInstance plugin;
         plugin.start();
-        plugin.setParameter(0, 0.0f);
-        plugin.setParameter(8, stereo);
+        plugin.setParameter("Mix", 0.0f);
+        plugin.setParameter("StereoVoices", stereo);
         std::vector<float> inL = noise(3000, 6), inR = noise(3000, 7), outL, outR;
         plugin.processReplacing(inL, inR, outL, outR);
         EXPECT_EQ(outL, inL);
@@ -144,8 +144,8 @@ TEST(BlockDriver, AccumulatingProcessAddsWhatReplacingStores) {
         PluginInstance replacing, accumulating;
         for (PluginInstance* p : {&replacing, &accumulating}) {
             p->start();
-            p->setParameter(8, stereo);
-            p->setParameter(0, 0.8f);
+            p->setParameter("StereoVoices", stereo);
+            p->setParameter("Mix", 0.8f);
         }
         for (unsigned block = 0; block < 20; ++block) {
             const std::size_t frames = 100 + 97 * block;
@@ -176,8 +176,8 @@ TEST(BlockDriver, AliasedBuffersGiveTheSameResultAsSeparateOnes) {
             PluginInstance separate, aliased;
             for (PluginInstance* p : {&separate, &aliased}) {
                 p->start();
-                p->setParameter(8, stereo);
-                p->setParameter(0, 1.0f);
+                p->setParameter("StereoVoices", stereo);
+                p->setParameter("Mix", 1.0f);
             }
             for (unsigned block = 0; block < 10; ++block) {
                 std::vector<float> inL = noise(kFrames, block), inR = noise(kFrames, block + 50);
@@ -214,7 +214,7 @@ TEST(BlockDriver, LongBlocksStayInsideTheBuffersAndMatchShorterOnes) {
         PluginInstance whole, pieces;
         for (PluginInstance* p : {&whole, &pieces}) {
             p->start(44100.0f, 512);
-            p->setParameter(8, 1.0f);
+            p->setParameter("StereoVoices", 1.0f);
         }
         const std::vector<float> inL = noise(frames, 8), inR = noise(frames, 9);
         GuardedBuffer outL(frames), outR(frames);

@@ -1,7 +1,7 @@
 // What a plug-in validator throws at an instance through the dispatcher: many instances, every
 // parameter and program with awkward values, program names of any length, and every opcode with
 // out-of-range indices, values and null pointers. Audio-side checks live in
-// host_validation_audio_test.cpp.
+// loaded_vst2_validation_audio_test.cpp.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -70,8 +70,8 @@ InstanceSetup setupFor(int n) {
 void apply(PluginInstance& plugin, const InstanceSetup& setup) {
     plugin.start(setup.sampleRate, kBlock);
     for (int i = 0; i < 6; ++i) plugin.setParameter(i, setup.values[static_cast<std::size_t>(i)]);
-    plugin.setParameter(7, setup.voices ? 1.0f : 0.0f);
-    plugin.setParameter(8, setup.stereo ? 1.0f : 0.0f);
+    plugin.setParameter("Voices", setup.voices ? 1.0f : 0.0f);
+    plugin.setParameter("StereoVoices", setup.stereo ? 1.0f : 0.0f);
 }
 
 }  // namespace
@@ -161,7 +161,7 @@ TEST(ValidationParameters, EveryParameterTakesAwkwardValuesAndReadsThemBack) {
             // The engine uses every value inside 0..1, so finite input stays finite output.
             const auto out = render(plugin, Signal::Noise, 1, 3, position);
             EXPECT_TRUE(allFinite(out.data(), out.size()));
-            EXPECT_TRUE(positionsConsistent(plugin.state(), plugin.getParameter(2)));
+            EXPECT_TRUE(positionsConsistent(plugin.state(), plugin.getParameter("Delay")));
         }
         plugin.setParameter(index, 0.5f);
         render(plugin, Signal::Noise, 1, 3, position);
@@ -234,9 +234,9 @@ TEST(ValidationPrograms, EveryProgramKeepsItsOwnSoundThroughSwitching) {
         plugin.dispatch(effSetProgram, 0, p);
         ASSERT_EQ(plugin.dispatch(effGetProgram), p);
         for (int i = 0; i < 6; ++i) plugin.setParameter(i, valueFor(p, i));
-        plugin.setParameter(7, p % 2 ? 1.0f : 0.0f);
-        plugin.setParameter(8, p % 3 ? 1.0f : 0.0f);
-        plugin.setParameter(6, 1.0f);  // Bypass belongs to no program
+        plugin.setParameter("Voices", p % 2 ? 1.0f : 0.0f);
+        plugin.setParameter("StereoVoices", p % 3 ? 1.0f : 0.0f);
+        plugin.setParameter("Bypass", 1.0f);  // Bypass belongs to no program
     }
     std::mt19937 rng(5);
     std::int64_t position = 0;
@@ -245,9 +245,9 @@ TEST(ValidationPrograms, EveryProgramKeepsItsOwnSoundThroughSwitching) {
         plugin.dispatch(effSetProgram, 0, p);
         EXPECT_EQ(plugin.dispatch(effGetProgram), p);
         for (int i = 0; i < 6; ++i) EXPECT_EQ(plugin.getParameter(i), valueFor(p, i)) << p << " " << i;
-        EXPECT_EQ(plugin.getParameter(6), 0.0f);
-        EXPECT_EQ(plugin.getParameter(7), p % 2 ? 1.0f : 0.0f);
-        EXPECT_EQ(plugin.getParameter(8), p % 3 ? 1.0f : 0.0f);
+        EXPECT_EQ(plugin.getParameter("Bypass"), 0.0f);
+        EXPECT_EQ(plugin.getParameter("Voices"), p % 2 ? 1.0f : 0.0f);
+        EXPECT_EQ(plugin.getParameter("StereoVoices"), p % 3 ? 1.0f : 0.0f);
         EXPECT_TRUE(positionsConsistent(plugin.state(), valueFor(p, 2)));
         render(plugin, Signal::Noise, 1, 4, position);
     }
@@ -256,13 +256,13 @@ TEST(ValidationPrograms, EveryProgramKeepsItsOwnSoundThroughSwitching) {
 TEST(ValidationPrograms, OutOfRangeProgramNumbersAreIgnored) {
     PluginInstance plugin;
     plugin.dispatch(effSetProgram, 0, 5);
-    plugin.setParameter(0, 0.75f);
+    plugin.setParameter("Mix", 0.75f);
     const VstIntPtr numbers[] = {-1, 16, 17, 1000, INT_MAX, static_cast<VstIntPtr>(INT_MAX) + 1,
                                  static_cast<VstIntPtr>(1) << 32, INTPTR_MAX, INTPTR_MIN, INT_MIN};
     for (VstIntPtr number : numbers) {
         plugin.dispatch(effSetProgram, 0, number);
         EXPECT_EQ(plugin.dispatch(effGetProgram), 5) << number;
-        EXPECT_EQ(plugin.getParameter(0), 0.75f) << number;
+        EXPECT_EQ(plugin.getParameter("Mix"), 0.75f) << number;
         for (VstInt32 index : {-1, 16, INT_MAX, INT_MIN}) {
             GuardedBuffer<char> text(24, 'x');
             EXPECT_EQ(plugin.dispatch(effGetProgramNameIndexed, index, number, text.data()), 0);
@@ -370,7 +370,7 @@ TEST(ValidationDispatcher, EveryOpcodeWithOutOfRangeArgumentsAndNullPointers) {
             // Whatever the sweep did, the instance still processes safely.
             std::int64_t position = 0;
             render(plugin, Signal::Noise, 1, 2, position);
-            ASSERT_TRUE(positionsConsistent(plugin.state(), plugin.getParameter(2))) << "opcode " << opcode;
+            ASSERT_TRUE(positionsConsistent(plugin.state(), plugin.getParameter("Delay"))) << "opcode " << opcode;
         }
     }
     RecordProperty("dispatcher_calls", std::to_string(calls));
@@ -380,8 +380,8 @@ TEST(ValidationDispatcher, QueriesLeaveTheStateAsItWas) {
     PluginInstance plugin;
     plugin.start(48000.0f);
     plugin.dispatch(effSetProgram, 0, 3);
-    plugin.setParameter(2, 0.8f);
-    plugin.setParameter(6, 1.0f);
+    plugin.setParameter("Delay", 0.8f);
+    plugin.setParameter("Bypass", 1.0f);
     std::int64_t position = 0;
     render(plugin, Signal::Sine, 3, 1, position);
     auto snapshot = [&] {

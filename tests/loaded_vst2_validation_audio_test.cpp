@@ -85,14 +85,14 @@ const Mode kModes[] = {{false, false}, {false, true}, {true, false}, {true, true
 
 void configure(PluginInstance& plugin, Mode mode, float sampleRate = 44100.0f, VstInt32 blockSize = 512) {
     plugin.start(sampleRate, blockSize);
-    plugin.setParameter(0, 0.7f);
-    plugin.setParameter(1, 0.3f);
-    plugin.setParameter(2, 0.6f);
-    plugin.setParameter(3, 0.9f);
-    plugin.setParameter(4, 0.2f);
-    plugin.setParameter(5, 1.0f);
-    plugin.setParameter(7, mode.voices ? 1.0f : 0.0f);
-    plugin.setParameter(8, mode.stereo ? 1.0f : 0.0f);
+    plugin.setParameter("Mix", 0.7f);
+    plugin.setParameter("Spread", 0.3f);
+    plugin.setParameter("Delay", 0.6f);
+    plugin.setParameter("Rate1", 0.9f);
+    plugin.setParameter("Rate2", 0.2f);
+    plugin.setParameter("Depth", 1.0f);
+    plugin.setParameter("Voices", mode.voices ? 1.0f : 0.0f);
+    plugin.setParameter("StereoVoices", mode.stereo ? 1.0f : 0.0f);
 }
 
 // Equal sample for sample (0.0 and -0.0 count as equal: adding onto zeros turns one into the other).

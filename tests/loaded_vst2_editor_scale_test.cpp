@@ -120,7 +120,7 @@ TEST_P(EditorScale, ScaleAnnouncedAfterTheHostSizedItsWindowIsReportedOnOpen) {
 TEST_P(EditorScale, PictureIsMadeOfTheGeneratorsBitmapsForThatScale) {
     const double s = scale();
     announce(static_cast<float>(s));
-    plugin.setParameter(7, 1.0f);  // Voices on: every knob shows the lit handle
+    plugin.setParameter("Voices", 1.0f);  // Voices on: every knob shows the lit handle
     open();
     const CBitmap* panel = frame()->getBackground();
     ASSERT_NE(panel, nullptr);
@@ -234,7 +234,7 @@ TEST_P(EditorScale, ClicksAndDragsAtScaledPositionsReachTheHostAsAtScale1) {
 
 TEST_P(EditorScale, ReadoutTextGrowsWithTheScale) {
     // The same text at scale 1 and at the scale under test: its ink is s times as tall and wide.
-    plugin.setParameter(3, 0.5f);  // "5.13Hz"
+    plugin.setParameter("Rate1", 0.5f);  // "5.13Hz"
     open();
     const CRect small = inkBox(kReadouts[3], ChorusEditor::panelColor, ChorusEditor::readoutTextColor);
     close();

@@ -150,7 +150,7 @@ TEST(Lifecycle, ManyInstancesOpenAndCloseIndependently) {
         instances.push_back(std::make_unique<PluginInstance>());
         ASSERT_TRUE(*instances.back());
     }
-    instances[3]->setParameter(2, 1.0f);
+    instances[3]->setParameter("Delay", 1.0f);
     EXPECT_EQ(instances[3]->state().getWritePosition(), 1984);
     EXPECT_EQ(instances[4]->state().getWritePosition(), 1323);
     instances.clear();

@@ -117,7 +117,7 @@ TEST(Concurrency, AudioAutomationAndUserInterfaceThreadsTogether) {
     // Quiet again: one more block, then the write position leads by the delay last set.
     std::vector<float> in(kFrames, 0.0f), outL, outR;
     plugin.processReplacing(in, in, outL, outR);
-    EXPECT_TRUE(positionsConsistent(plugin.state(), plugin.getParameter(2)));
+    EXPECT_TRUE(positionsConsistent(plugin.state(), plugin.getParameter("Delay")));
 
     std::cout << "concurrency: " << counters.audioBlocks << " audio blocks, " << counters.parameterSets
               << " parameter sets, " << counters.programChanges << " program changes, "
@@ -145,7 +145,7 @@ TEST(Concurrency, DelayChangesDuringBlocksKeepTheirDelay) {
         });
         while (!started.load()) {
         }
-        for (int i = 0; i < 200; ++i) plugin.setParameter(2, i % 2 ? 0.2f : 0.8f);
+        for (int i = 0; i < 200; ++i) plugin.setParameter("Delay", i % 2 ? 0.2f : 0.8f);
         stop.store(true);
         audio.join();
         e->processReplacing(e, in.channels, out.channels, 1);

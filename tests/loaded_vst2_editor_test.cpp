@@ -63,6 +63,10 @@ protected:
     CKnob* knob(int tag) { return static_cast<CKnob*>(frame()->getView(kFirstKnob + tag)); }
     COnOffButton* led(int tag) { return static_cast<COnOffButton*>(frame()->getView(kFirstSwitch + tag - 6)); }
     CParamDisplay* display(int index) { return static_cast<CParamDisplay*>(frame()->getView(kFirstDisplay + index)); }
+    // The same by the parameter's name.
+    CKnob* knob(const std::string& name) { return knob(plugin.parameter(name)); }
+    COnOffButton* led(const std::string& name) { return led(plugin.parameter(name)); }
+    CParamDisplay* display(const std::string& name) { return display(plugin.parameter(name)); }
     CControl* about() { return frame()->getView(kAboutView); }
 
     std::vector<CPixel> picture() {
@@ -128,9 +132,9 @@ TEST_F(EditorWindow, OpensWithTheLayoutTheBitmapsAndTheEffectsValues) {
         const CRect& readout = kLayout[kFirstDisplay + tag].rect;
         EXPECT_FALSE(display(tag)->hitTest({readout.left + 1, readout.top + 1}, kLButton));
     }
-    EXPECT_EQ(led(6)->getValue(), 1.0f);  // not bypassed: On is lit
-    EXPECT_EQ(led(7)->getValue(), 1.0f);
-    EXPECT_EQ(led(8)->getValue(), 0.0f);
+    EXPECT_EQ(led("Bypass")->getValue(), 1.0f);  // not bypassed: On is lit
+    EXPECT_EQ(led("Voices")->getValue(), 1.0f);
+    EXPECT_EQ(led("StereoVoices")->getValue(), 0.0f);
     EXPECT_EQ(about()->getValue(), 0.0f);
     EXPECT_TRUE(highlighted().empty());
 
@@ -139,9 +143,9 @@ TEST_F(EditorWindow, OpensWithTheLayoutTheBitmapsAndTheEffectsValues) {
     EXPECT_EQ(panel->getNbReference(), 8);
     EXPECT_EQ(editor()->getHandleLit()->getNbReference(), 7);
     EXPECT_EQ(editor()->getHandleDim()->getNbReference(), 1);
-    CBitmap* strip = led(6)->getBackground();
-    EXPECT_EQ(led(7)->getBackground(), strip);
-    EXPECT_EQ(led(8)->getBackground(), strip);
+    CBitmap* strip = led("Bypass")->getBackground();
+    EXPECT_EQ(led("Voices")->getBackground(), strip);
+    EXPECT_EQ(led("StereoVoices")->getBackground(), strip);
     EXPECT_EQ(strip->getNbReference(), 3);
     EXPECT_EQ((std::vector<int>{strip->getWidth(), strip->getHeight()}), (std::vector<int>{12, 20}));
     EXPECT_EQ(about()->getBackground()->getNbReference(), 1);
@@ -164,19 +168,19 @@ TEST_F(EditorWindow, OpenShowsTheSwitchesAndTheRate2HandleAsTheEffectStands) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "bypass " << c.bypass << " voices " << c.voices << " stereo " << c.stereo);
-        plugin.setParameter(6, c.bypass);
-        plugin.setParameter(7, c.voices);
-        plugin.setParameter(8, c.stereo);
+        plugin.setParameter("Bypass", c.bypass);
+        plugin.setParameter("Voices", c.voices);
+        plugin.setParameter("StereoVoices", c.stereo);
         open();
-        EXPECT_EQ(led(6)->getValue(), c.onLed);
-        EXPECT_EQ(led(7)->getValue(), plugin.getParameter(7));
-        EXPECT_EQ(led(8)->getValue(), plugin.getParameter(8));
+        EXPECT_EQ(led("Bypass")->getValue(), c.onLed);
+        EXPECT_EQ(led("Voices")->getValue(), plugin.getParameter("Voices"));
+        EXPECT_EQ(led("StereoVoices")->getValue(), plugin.getParameter("StereoVoices"));
         for (int tag = 0; tag < 6; ++tag) {
-            CBitmap* expected = tag == 4 && c.dimHandle ? editor()->getHandleDim() : editor()->getHandleLit();
+            CBitmap* expected = tag == plugin.parameter("Rate2") && c.dimHandle ? editor()->getHandleDim() : editor()->getHandleLit();
             EXPECT_EQ(knob(tag)->getHandleBitmap(), expected) << "knob " << tag;
         }
         // The LEDs show the strip's upper frame when unlit and the lower one when lit.
-        CBitmap* strip = led(6)->getBackground();
+        CBitmap* strip = led("Bypass")->getBackground();
         for (int tag = 6; tag <= 8; ++tag) {
             const CRect& at = kLayout[kFirstSwitch + tag - 6].rect;
             const int row = led(tag)->getValue() != 0.0f ? 10 : 0;
@@ -193,7 +197,7 @@ TEST_F(EditorWindow, OpenShowsTheSwitchesAndTheRate2HandleAsTheEffectStands) {
 TEST_F(EditorWindow, FirstPictureIsThePanelWithKnobHandlesLedsAndReadouts) {
     open();
     CBitmap* panel = editor()->getBackgroundBitmap();
-    CBitmap* strip = led(6)->getBackground();
+    CBitmap* strip = led("Bypass")->getBackground();
     std::vector<CPixel> expected(340 * 200);
     for (int y = 0; y < 200; ++y)
         for (int x = 0; x < 340; ++x) expected[y * 340 + x] = panel->pixelAt(x, y);
@@ -274,29 +278,31 @@ TEST_F(EditorWindow, DraggingEachKnobAutomatesItsParameterInsideOneEdit) {
 TEST_F(EditorWindow, ClickingTheLedsTogglesTheirSwitchesWithoutAnEdit) {
     open();
     struct Step {
-        int tag;
+        const char* parameter;
         float ledAfter, parameterAfter;
     };
     // The On LED is the inverse of Bypass.
-    const Step steps[] = {{6, 0.0f, 1.0f}, {6, 1.0f, 0.0f}, {7, 0.0f, 0.0f}, {7, 1.0f, 1.0f}, {8, 1.0f, 1.0f}};
-    for (const Step& s : steps) {
-        SCOPED_TRACE(testing::Message() << "switch " << s.tag << " to " << s.ledAfter);
+    const Step steps[] = {{"Bypass", 0.0f, 1.0f}, {"Bypass", 1.0f, 0.0f}, {"Voices", 0.0f, 0.0f},
+                          {"Voices", 1.0f, 1.0f}, {"StereoVoices", 1.0f, 1.0f}};
+    for (const Step& step : steps) {
+        SCOPED_TRACE(testing::Message() << "switch " << step.parameter << " to " << step.ledAfter);
+        const int tag = plugin.parameter(step.parameter);
         plugin.host().clearCalls();
-        const CRect& r = kLayout[kFirstSwitch + s.tag - 6].rect;
+        const CRect& r = kLayout[kFirstSwitch + tag - 6].rect;
         press({r.left + 5, r.top + 5});
-        EXPECT_EQ(led(s.tag)->getValue(), s.ledAfter);
-        EXPECT_EQ(plugin.getParameter(s.tag), s.parameterAfter);
+        EXPECT_EQ(led(tag)->getValue(), step.ledAfter);
+        EXPECT_EQ(plugin.getParameter(tag), step.parameterAfter);
         const auto calls = gestures();
         ASSERT_EQ(calls.size(), 1u);
         EXPECT_EQ(calls[0].opcode, audioMasterAutomate);
-        EXPECT_EQ(calls[0].index, s.tag);
-        EXPECT_EQ(calls[0].opt, s.parameterAfter);
-        if (s.tag == 7) {
-            EXPECT_EQ(knob(4)->getHandleBitmap(), s.ledAfter != 0.0f ? editor()->getHandleLit() : editor()->getHandleDim());
+        EXPECT_EQ(calls[0].index, tag);
+        EXPECT_EQ(calls[0].opt, step.parameterAfter);
+        if (tag == plugin.parameter("Voices")) {
+            EXPECT_EQ(knob("Rate2")->getHandleBitmap(), step.ledAfter != 0.0f ? editor()->getHandleLit() : editor()->getHandleDim());
         }
         // Drawn at once, from the strip's frame for the new state.
         EXPECT_EQ(frame()->getPixel(r.left + 6, r.top + 5),
-                  led(s.tag)->getBackground()->pixelAt(6, 5 + (s.ledAfter != 0.0f ? 10 : 0)));
+                  led(tag)->getBackground()->pixelAt(6, 5 + (step.ledAfter != 0.0f ? 10 : 0)));
     }
     EXPECT_TRUE(highlighted().empty()) << "switches leave the highlight alone";
     close();
@@ -305,12 +311,12 @@ TEST_F(EditorWindow, ClickingTheLedsTogglesTheirSwitchesWithoutAnEdit) {
 TEST_F(EditorWindow, HostChangesMoveControlsAndAreDrawnAtTheNextIdle) {
     open();
     const CRect& rate1Knob = kLayout[3].rect;
-    const CPoint oldHandle = handleCorner(rate1Knob, plugin.getParameter(3));
+    const CPoint oldHandle = handleCorner(rate1Knob, plugin.getParameter("Rate1"));
     const std::vector<CPixel> before = picture();
 
-    plugin.setParameter(3, 0.8f);  // host automation of Rate1
-    EXPECT_EQ(knob(3)->getValue(), 0.8f);
-    EXPECT_EQ(display(3)->getValue(), 0.8f);
+    plugin.setParameter("Rate1", 0.8f);  // host automation of Rate1
+    EXPECT_EQ(knob("Rate1")->getValue(), 0.8f);
+    EXPECT_EQ(display("Rate1")->getValue(), 0.8f);
     EXPECT_EQ(highlighted(), std::vector<int>{3});
     EXPECT_EQ(picture(), before) << "nothing is drawn outside idle";
     idle();
@@ -321,32 +327,32 @@ TEST_F(EditorWindow, HostChangesMoveControlsAndAreDrawnAtTheNextIdle) {
     EXPECT_GT(count(kLayout[kFirstDisplay + 3].rect, ChorusEditor::highlightTextColor), 5);
 
     // Another knob parameter takes the highlight; the same one again keeps it.
-    plugin.setParameter(1, 0.1f);
+    plugin.setParameter("Spread", 0.1f);
     EXPECT_EQ(highlighted(), std::vector<int>{1});
-    plugin.setParameter(1, 0.2f);
+    plugin.setParameter("Spread", 0.2f);
     EXPECT_EQ(highlighted(), std::vector<int>{1});
-    EXPECT_EQ(display(1)->getValue(), 0.2f);
-    plugin.setParameter(5, 0.9f);
+    EXPECT_EQ(display("Spread")->getValue(), 0.2f);
+    plugin.setParameter("Depth", 0.9f);
     EXPECT_EQ(highlighted(), std::vector<int>{5});
     idle();
     EXPECT_EQ(count(kLayout[kFirstDisplay + 1].rect, ChorusEditor::highlightTextColor), 0);
     EXPECT_GT(count(kLayout[kFirstDisplay + 1].rect, ChorusEditor::readoutTextColor), 5);
 
     // Voices at 0.5 is off: the dark Rate2 handle and an unlit LED; the switches keep the highlight.
-    plugin.setParameter(7, 0.5f);
-    EXPECT_EQ(knob(4)->getHandleBitmap(), editor()->getHandleDim());
-    EXPECT_TRUE(knob(4)->isDirty());
-    EXPECT_EQ(led(7)->getValue(), 0.0f);
+    plugin.setParameter("Voices", 0.5f);
+    EXPECT_EQ(knob("Rate2")->getHandleBitmap(), editor()->getHandleDim());
+    EXPECT_TRUE(knob("Rate2")->isDirty());
+    EXPECT_EQ(led("Voices")->getValue(), 0.0f);
     idle();
-    const CPoint rate2 = handleCorner(kLayout[4].rect, plugin.getParameter(4));
+    const CPoint rate2 = handleCorner(kLayout[4].rect, plugin.getParameter("Rate2"));
     EXPECT_EQ(frame()->getPixel(rate2.h + 1, rate2.v + 1), 0x772110u);  // 119, 33, 16
-    plugin.setParameter(7, 1.0f);
+    plugin.setParameter("Voices", 1.0f);
     idle();
     EXPECT_EQ(frame()->getPixel(rate2.h + 1, rate2.v + 1), 0xffb096u);
-    plugin.setParameter(6, 1.0f);
-    EXPECT_EQ(led(6)->getValue(), 0.0f);
-    plugin.setParameter(8, 1.0f);
-    EXPECT_EQ(led(8)->getValue(), 1.0f);
+    plugin.setParameter("Bypass", 1.0f);
+    EXPECT_EQ(led("Bypass")->getValue(), 0.0f);
+    plugin.setParameter("StereoVoices", 1.0f);
+    EXPECT_EQ(led("StereoVoices")->getValue(), 1.0f);
     EXPECT_EQ(highlighted(), std::vector<int>{5});
 
     // An unknown index touches no control.
@@ -359,40 +365,40 @@ TEST_F(EditorWindow, HostChangesMoveControlsAndAreDrawnAtTheNextIdle) {
 
     // While closed nothing follows; the next open starts from the current values, unhighlighted,
     // and the highlight index survives.
-    plugin.setParameter(0, 0.75f);
+    plugin.setParameter("Mix", 0.75f);
     EXPECT_EQ(editor()->getHighlightedIndex(), 5);
     open();
-    EXPECT_EQ(knob(0)->getValue(), 0.75f);
+    EXPECT_EQ(knob("Mix")->getValue(), 0.75f);
     EXPECT_TRUE(highlighted().empty());
     // The remembered index changing again highlights just its own read-out.
-    plugin.setParameter(5, 0.4f);
+    plugin.setParameter("Depth", 0.4f);
     EXPECT_EQ(highlighted(), std::vector<int>{5});
-    plugin.setParameter(2, 0.4f);
+    plugin.setParameter("Delay", 0.4f);
     EXPECT_EQ(highlighted(), std::vector<int>{2});
     close();
 }
 
 TEST_F(EditorWindow, ProgramChangeWithTheWindowOpenHighlightsRate2AndLightsOn) {
-    plugin.setParameter(0, 0.9f);   // program 0 keeps these
-    plugin.setParameter(7, 0.0f);
+    plugin.setParameter("Mix", 0.9f);   // program 0 keeps these
+    plugin.setParameter("Voices", 0.0f);
     open();
-    plugin.setParameter(6, 1.0f);   // bypassed
-    plugin.setParameter(5, 0.1f);   // Depth highlighted
+    plugin.setParameter("Bypass", 1.0f);   // bypassed
+    plugin.setParameter("Depth", 0.1f);   // Depth highlighted
     plugin.dispatch(effSetProgram, 0, 3);
     idle();
     EXPECT_EQ(highlighted(), std::vector<int>{4});
-    EXPECT_EQ(led(6)->getValue(), 1.0f);
-    EXPECT_EQ(led(7)->getValue(), 1.0f);
-    EXPECT_EQ(knob(4)->getHandleBitmap(), editor()->getHandleLit());
+    EXPECT_EQ(led("Bypass")->getValue(), 1.0f);
+    EXPECT_EQ(led("Voices")->getValue(), 1.0f);
+    EXPECT_EQ(knob("Rate2")->getHandleBitmap(), editor()->getHandleLit());
     const float program3[6] = {0.25f, 0.5f, 0.5f, 0.3f, 0.5f, 0.5f};
     for (int i = 0; i < 6; ++i) {
         EXPECT_EQ(knob(i)->getValue(), program3[i]) << i;
         EXPECT_EQ(display(i)->getValue(), program3[i]) << i;
     }
     plugin.dispatch(effSetProgram, 0, 0);
-    EXPECT_EQ(knob(0)->getValue(), 0.9f);
-    EXPECT_EQ(led(7)->getValue(), 0.0f);
-    EXPECT_EQ(knob(4)->getHandleBitmap(), editor()->getHandleDim());
+    EXPECT_EQ(knob("Mix")->getValue(), 0.9f);
+    EXPECT_EQ(led("Voices")->getValue(), 0.0f);
+    EXPECT_EQ(knob("Rate2")->getHandleBitmap(), editor()->getHandleDim());
     close();
 }
 
@@ -414,7 +420,7 @@ TEST_F(EditorWindow, AboutScreenShowsAndHidesWithoutHostTraffic) {
     // While shown, the rest of the window takes no clicks.
     press({45, 131});
     press({22, 27});
-    EXPECT_EQ(led(6)->getValue(), 1.0f);
+    EXPECT_EQ(led("Bypass")->getValue(), 1.0f);
 
     press({200, 40});  // on the picture
     EXPECT_EQ(about()->getValue(), 0.0f);
@@ -441,13 +447,13 @@ TEST_F(EditorWindow, ArrowKeysStepTheDepthKnobAndDrawAtTheNextIdle) {
         plugin.host().clearCalls();
         const std::vector<CPixel> before = picture();
         EXPECT_EQ(plugin.dispatch(effEditKeyDown, 0, k.virt, nullptr, k.modifiers), 1);
-        EXPECT_NEAR(plugin.getParameter(5), k.depthAfter, 1e-5f);
-        EXPECT_EQ(knob(5)->getValue(), plugin.getParameter(5));
+        EXPECT_NEAR(plugin.getParameter("Depth"), k.depthAfter, 1e-5f);
+        EXPECT_EQ(knob("Depth")->getValue(), plugin.getParameter("Depth"));
         EXPECT_EQ(highlighted(), std::vector<int>{5});
         const auto calls = gestures();
         ASSERT_EQ(calls.size(), 1u) << "no begin or end edit for a key";
         EXPECT_EQ(calls[0].opcode, audioMasterAutomate);
-        EXPECT_EQ(calls[0].index, 5);
+        EXPECT_EQ(calls[0].index, plugin.parameter("Depth"));
         EXPECT_EQ(picture(), before) << "a key draws nothing by itself";
         idle();
         EXPECT_NE(picture(), before);
@@ -461,8 +467,8 @@ TEST_F(EditorWindow, CtrlClickSetsAKnobToTheMiddle) {
     open();
     plugin.host().clearCalls();
     press({45, 131}, kLButton | kControl);
-    EXPECT_EQ(plugin.getParameter(0), 0.5f);
-    EXPECT_EQ(knob(0)->getValue(), 0.5f);
+    EXPECT_EQ(plugin.getParameter("Mix"), 0.5f);
+    EXPECT_EQ(knob("Mix")->getValue(), 0.5f);
     EXPECT_EQ(highlighted(), std::vector<int>{0});
     const auto calls = gestures();
     ASSERT_EQ(calls.size(), 3u);
@@ -488,7 +494,7 @@ TEST_F(EditorWindow, ReopeningBuildsTheSameWindowAndHoldsOnlyThePanel) {
         open();
         EXPECT_EQ(picture(), first);
         EXPECT_EQ(panel->getNbReference(), 8);
-        EXPECT_EQ(led(6)->getBackground()->getNbReference(), 3);
+        EXPECT_EQ(led("Bypass")->getBackground()->getNbReference(), 3);
         EXPECT_EQ(about()->getBackground()->getNbReference(), 1);
         close();
     }
@@ -571,17 +577,17 @@ TEST_F(EditorWindow, GesturesFromAStoredNaNSendNumbers) {
     open();
     for (const Gesture& g : gestures) {
         SCOPED_TRACE(g.name);
-        plugin.setParameter(5, nan);
+        plugin.setParameter("Depth", nan);
         idle();
         plugin.host().clearCalls();
         g.run();
-        EXPECT_NEAR(plugin.getParameter(5), g.depthAfter, 1e-5f);
+        EXPECT_NEAR(plugin.getParameter("Depth"), g.depthAfter, 1e-5f);
         std::vector<HostCall> automation;
         for (const HostCall& c : plugin.host().calls())
             if (c.opcode == audioMasterAutomate) automation.push_back(c);
         ASSERT_FALSE(automation.empty());
         for (const HostCall& c : automation) EXPECT_FALSE(std::isnan(c.opt));
-        EXPECT_EQ(automation.back().opt, plugin.getParameter(5));
+        EXPECT_EQ(automation.back().opt, plugin.getParameter("Depth"));
         idle();
     }
     close();

@@ -316,14 +316,14 @@ TEST(ChorusSound, InstancesAreIndependent) {
     first.start(44100.0f, 256);
     second.start(44100.0f, 256);
     reference::Chorus firstModel, secondModel;
-    for (auto* p : {&first, &second}) p->setParameter(8, 1.0f);
-    firstModel.setParameter(8, 1.0f);
-    secondModel.setParameter(8, 1.0f);
+    for (auto* p : {&first, &second}) p->setParameter("StereoVoices", 1.0f);
+    firstModel.setParameter(first.parameter("StereoVoices"), 1.0f);
+    secondModel.setParameter(second.parameter("StereoVoices"), 1.0f);
     TestRandom input(5);
     for (int b = 0; b < 40; ++b) {
         if (b == 10 || b == 25) {
-            first.setParameter(2, b == 10 ? 0.9f : 0.2f);
-            firstModel.setParameter(2, b == 10 ? 0.9f : 0.2f);
+            first.setParameter("Delay", b == 10 ? 0.9f : 0.2f);
+            firstModel.setParameter(first.parameter("Delay"), b == 10 ? 0.9f : 0.2f);
         }
         std::vector<float> inL(256), inR(256);
         for (int i = 0; i < 256; ++i) {
@@ -352,11 +352,11 @@ TEST(ChorusSound, NoDepthNoSpreadIsAPlainDelay) {
             PluginInstance plugin;
             ASSERT_TRUE(plugin);
             plugin.start(44100.0f, 512);
-            plugin.setParameter(8, stereo ? 1.0f : 0.0f);
-            plugin.setParameter(7, four ? 1.0f : 0.0f);
-            plugin.setParameter(5, 0.0f);
-            plugin.setParameter(1, 0.0f);
-            plugin.setParameter(0, 1.0f);
+            plugin.setParameter("StereoVoices", stereo ? 1.0f : 0.0f);
+            plugin.setParameter("Voices", four ? 1.0f : 0.0f);
+            plugin.setParameter("Depth", 0.0f);
+            plugin.setParameter("Spread", 0.0f);
+            plugin.setParameter("Mix", 1.0f);
             const int delay = plugin.state().getWritePosition() - plugin.state().getReadPosition();
             ASSERT_EQ(delay, 1323);
             const int frames = 4096;

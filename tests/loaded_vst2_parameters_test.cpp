@@ -110,14 +110,14 @@ TEST(Parameters, DelayPlacesTheWritePositionInsideTheRing) {
                           {1e30f, 1984}, {kInf, 1984}, {-kInf, 661}, {kNaN, 661}};
     PluginInstance plugin;
     for (const Case& c : cases) {
-        plugin.setParameter(2, c.delay);
+        plugin.setParameter("Delay", c.delay);
         EXPECT_EQ(plugin.state().getWritePosition(), c.write) << c.delay;
     }
     // Near the ring's end the position wraps.
-    plugin.setParameter(2, 0.5f);
+    plugin.setParameter("Delay", 0.5f);
     std::vector<float> in(44000, 0.0f), outL, outR;
     plugin.processReplacing(in, in, outL, outR);
-    plugin.setParameter(2, 1.0f);
+    plugin.setParameter("Delay", 1.0f);
     EXPECT_EQ(plugin.state().getWritePosition(), (44000 + 1984) % 44100);
     plugin.dispatch(effSetSampleRate, 0, 0, nullptr, 48000.0f);
     EXPECT_EQ(plugin.state().getWritePosition(), 2160);
@@ -151,7 +151,7 @@ TEST(Parameters, OutOfRangeIndicesStoreNothingAndLeaveBuffersAlone) {
 TEST(Parameters, TextsFitTheirConventionalBuffers) {
     // Parameter texts stay within 16 bytes, program names within 24, strings within their sizes.
     PluginInstance plugin;
-    plugin.setParameter(1, -9999999.0f);  // the longest numeric display
+    plugin.setParameter("Spread", -9999999.0f);  // the longest numeric display
     for (VstInt32 opcode : {effGetParamName, effGetParamLabel, effGetParamDisplay}) {
         for (VstInt32 i = 0; i < 9; ++i) {
             MarkedBuffer buffer;
@@ -171,31 +171,31 @@ TEST(Programs, SelectingAProgramAppliesItAndRemembersChanges) {
     EXPECT_EQ(plugin.dispatch(effGetProgramNameIndexed, 3, 0, indexed), 1);
     EXPECT_STREQ(indexed, "Init");
 
-    plugin.setParameter(0, 0.8f);
-    plugin.setParameter(7, 0.0f);
-    plugin.setParameter(8, 1.0f);
-    plugin.setParameter(2, 1.0f);
+    plugin.setParameter("Mix", 0.8f);
+    plugin.setParameter("Voices", 0.0f);
+    plugin.setParameter("StereoVoices", 1.0f);
+    plugin.setParameter("Delay", 1.0f);
     plugin.dispatch(effSetProgram, 0, 0);
-    EXPECT_EQ(plugin.getParameter(0), 0.25f);
-    EXPECT_EQ(plugin.getParameter(7), 1.0f);
-    EXPECT_EQ(plugin.getParameter(8), 0.0f);
+    EXPECT_EQ(plugin.getParameter("Mix"), 0.25f);
+    EXPECT_EQ(plugin.getParameter("Voices"), 1.0f);
+    EXPECT_EQ(plugin.getParameter("StereoVoices"), 0.0f);
     EXPECT_EQ(plugin.state().getWritePosition(), 1323);
     plugin.dispatch(effSetProgram, 0, 3);
-    EXPECT_EQ(plugin.getParameter(0), 0.8f);
-    EXPECT_EQ(plugin.getParameter(7), 0.0f);
-    EXPECT_EQ(plugin.getParameter(8), 1.0f);
+    EXPECT_EQ(plugin.getParameter("Mix"), 0.8f);
+    EXPECT_EQ(plugin.getParameter("Voices"), 0.0f);
+    EXPECT_EQ(plugin.getParameter("StereoVoices"), 1.0f);
     EXPECT_EQ(plugin.state().getWritePosition(), 1984);
 }
 
 TEST(Programs, ProgramChangeSwitchesBypassOffAndBypassIsNotStored) {
     PluginInstance plugin;
-    plugin.setParameter(6, 1.0f);
+    plugin.setParameter("Bypass", 1.0f);
     plugin.dispatch(effSetProgram, 0, 5);
-    EXPECT_EQ(plugin.getParameter(6), 0.0f);
-    plugin.setParameter(6, 1.0f);
+    EXPECT_EQ(plugin.getParameter("Bypass"), 0.0f);
+    plugin.setParameter("Bypass", 1.0f);
     plugin.dispatch(effSetProgram, 0, 0);
     plugin.dispatch(effSetProgram, 0, 5);
-    EXPECT_EQ(plugin.getParameter(6), 0.0f);
+    EXPECT_EQ(plugin.getParameter("Bypass"), 0.0f);
 }
 
 TEST(Programs, NamesAreCutToTwentyThreeCharacters) {
