@@ -44,9 +44,11 @@ first=$(head -n1 <<<"$info")
 [ "$first" = "plug-in     $work/prefix/lib/vst/PektChorus.so" ] || { echo "FAIL: --info says: $first"; exit 1; }
 
 # An LV2 host finds the installed bundle where LV2_PATH points (where lilv's tools are installed).
+# (Its output is read whole first: grep -q stopping early would end lv2info with SIGPIPE, which
+# pipefail would report as a failure.)
 if command -v lv2info >/dev/null; then
-  LV2_PATH="$work/prefix/lib/lv2" lv2info urn:brannel-audio:pektchorus 2>/dev/null |
-    grep -q "Binary: *file://$work/prefix/lib/lv2/PektChorus.lv2/PektChorus.so" ||
+  described=$(LV2_PATH="$work/prefix/lib/lv2" lv2info urn:brannel-audio:pektchorus 2>/dev/null || true)
+  grep -q "Binary: *file://$work/prefix/lib/lv2/PektChorus.lv2/PektChorus.so" <<<"$described" ||
     { echo "FAIL: lv2info does not find the installed bundle"; exit 1; }
 fi
 echo "installed under a prefix and under DESTDIR; the installed tool loads the installed plug-in"
