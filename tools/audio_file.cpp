@@ -1,12 +1,14 @@
 #include "tools/audio_file.h"
 
 #include <fcntl.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <algorithm>
 #include <vector>
 
 #include "tools/announced_length.h"
@@ -29,22 +31,32 @@ std::string quoted(const std::string& path) {
 // its bytes (tee copies what the pipe holds into another pipe). Its FLAC decoder starts over at
 // the first byte, which it has already taken to tell the type; its MPEG decoder reads before the
 // start of its buffer. Both read through the tool's own access instead.
-bool pipeNeedsOwnAccess(int fd) {
-    int copy[2];
-    if (pipe2(copy, O_CLOEXEC) != 0) return false;
+bool pipeNeedsOwnAccess(int fd, bool socket) {
+    int copy[2] = {-1, -1};
+    if (!socket && pipe2(copy, O_CLOEXEC) != 0) return false;
     unsigned char start[4] = {};
     ssize_t got = 0;
     // The first bytes may come in pieces; a writer gives its header at once, so waiting long
-    // for the rest of four bytes is never needed.
+    // for the rest of four bytes is never needed. What tee copied is read back at once: every
+    // piece takes a slot of the private pipe, which would fill and block the next tee.
     for (int attempt = 0; attempt < 200; ++attempt) {
-        got = tee(fd, copy[1], sizeof start, 0);
+        if (socket) {
+            got = recv(fd, start, sizeof start, MSG_PEEK | (attempt == 0 ? 0 : MSG_DONTWAIT));
+            if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) got = 0, errno = EAGAIN;
+        } else {
+            got = tee(fd, copy[1], sizeof start, attempt == 0 ? 0 : SPLICE_F_NONBLOCK);
+            if (got > 0) got = read(copy[0], start, static_cast<std::size_t>(got));
+            if (got < 0 && errno == EAGAIN) got = 0;
+        }
         if (got < 0 && errno == EINTR) continue;
-        if (got <= 0 || got == sizeof start) break;
+        if (got < 0 || got == sizeof start) break;
+        if (got == 0 && !socket && attempt == 0) break;  // the writer closed without a byte
         usleep(5000);
     }
-    if (got > 0) got = read(copy[0], start, static_cast<std::size_t>(got));
-    close(copy[0]);
-    close(copy[1]);
+    if (!socket) {
+        close(copy[0]);
+        close(copy[1]);
+    }
     if (got != sizeof start) return false;
     const bool flac = std::memcmp(start, "fLaC", 4) == 0;
     const bool mpeg = std::memcmp(start, "ID3", 3) == 0 || (start[0] == 0xFF && (start[1] & 0xE0) == 0xE0);
@@ -72,14 +84,20 @@ SoundFile SoundFile::openForReading(const std::string& path) {
     const bool fromPipe = S_ISFIFO(status.st_mode) || S_ISSOCK(status.st_mode);
     SF_INFO info{};
     std::unique_ptr<PipeSource> pipe;
+    std::unique_ptr<DescriptorSource> source;
     SNDFILE* file = nullptr;
-    if (S_ISFIFO(status.st_mode) && pipeNeedsOwnAccess(fd)) {
+    if (fromPipe && pipeNeedsOwnAccess(fd, S_ISSOCK(status.st_mode))) {
         pipe = std::make_unique<PipeSource>();
         pipe->fd = fd;
         SF_VIRTUAL_IO io = pipeSourceIo();
         file = sf_open_virtual(&io, SFM_READ, &info, pipe.get());
+    } else if (S_ISREG(status.st_mode)) {
+        source = std::make_unique<DescriptorSource>();
+        source->fd = fd;
+        SF_VIRTUAL_IO io = descriptorSourceIo();
+        file = sf_open_virtual(&io, SFM_READ, &info, source.get());
     } else {
-        file = sf_open_fd(fd, SFM_READ, &info, standardInput ? SF_FALSE : SF_TRUE);
+        file = sf_open_fd(fd, SFM_READ, &info, SF_FALSE);
     }
     if (!file) {
         const std::string reason = libraryReason(sf_strerror(nullptr), "the audio library could not read it");
@@ -88,65 +106,55 @@ SoundFile SoundFile::openForReading(const std::string& path) {
     }
     if (info.channels < 1 || info.samplerate < 1) {
         sf_close(file);
+        if (!standardInput) close(fd);
         throw ToolError("cannot read " + name + " as audio: no channels or no sample rate");
     }
     std::vector<char> log(16384, '\0');
     sf_command(file, SFC_GET_LOG_INFO, log.data(), static_cast<int>(log.size()) - 1);
     const sf_count_t announced = fromPipe ? 0 : announcedFramesFromLog(log.data(), info);
-    return SoundFile(file, info, name, announced, lengthIsEstimated(log.data(), info), std::move(pipe));
+    SoundFile opened(file, info, name, announced, lengthIsEstimated(log.data(), info), std::move(pipe));
+    opened.source = std::move(source);
+    opened.fd = fd;
+    opened.ownsDescriptor = !standardInput;
+    return opened;
 }
 
 SoundFile::SoundFile(SoundFile&& other) noexcept
     : file(other.file), fileInfo(other.fileInfo), name(std::move(other.name)),
-      announced(other.announced), estimated(other.estimated), pipe(std::move(other.pipe)) {
+      announced(other.announced), estimated(other.estimated), pipe(std::move(other.pipe)),
+      source(std::move(other.source)), fd(other.fd), ownsDescriptor(other.ownsDescriptor) {
     other.file = nullptr;
+    other.ownsDescriptor = false;
 }
 
 SoundFile::~SoundFile() {
     if (file) sf_close(file);
-    if (pipe && pipe->fd != STDIN_FILENO) close(pipe->fd);
+    if (ownsDescriptor) close(fd);
+}
+
+sf_count_t SoundFile::readableFrames() const {
+    if (announced == 0 || fileInfo.frames == SF_COUNT_MAX) return 0;
+    return std::min(announced, fileInfo.frames);
+}
+
+int SoundFile::readError() const {
+    if (source) return source->error;
+    if (pipe) return pipe->error;
+    return 0;
 }
 
 // ---- output
 
-OutputSoundFile::OutputSoundFile(const std::string& path, const LengthPlan& plan, int channels,
-                                 int sampleRate) {
-    const int format = plan.format;
+OutputSoundFile::OutputSoundFile(const Target& target, const LengthPlan& plan, int channels,
+                                 int sampleRate, const KeptFile& input)
+    : name(target.label()) {
     int fd = STDOUT_FILENO;
-    if (path == "-") {
-        name = "standard output";
-        struct stat status {};
-        if (fstat(STDOUT_FILENO, &status) != 0)
-            throw ToolError("cannot write standard output: " + systemError());
-        if (isatty(STDOUT_FILENO)) {
-            throw UsageError("standard output is a terminal; redirect it to a file or a pipe");
-        }
-        throughPipe = S_ISFIFO(status.st_mode) || S_ISSOCK(status.st_mode);
-        // Appending (>>) puts every write at the end, the header's completion too: only raw
-        // samples, which have no header, come out whole.
-        const int flags = fcntl(STDOUT_FILENO, F_GETFL);
-        if (S_ISREG(status.st_mode) && flags != -1 && (flags & O_APPEND) &&
-            (format & SF_FORMAT_TYPEMASK) != SF_FORMAT_RAW) {
-            throw UsageError("standard output appends to a file (>>), where " +
-                             typeNameOfFormat(format) +
-                             " cannot complete its header; write it with > or name OUTPUT");
-        }
-        if (throughPipe && !formatStreams(format)) {
-            throw UsageError("cannot write " + typeNameOfFormat(format) +
-                             " to a pipe: libsndfile completes its header by seeking back; "
-                             "name a type that streams with --type (au, raw, flac)");
-        }
+    if (target.kind == Target::Kind::StandardOutput) {
+        throughPipe = target.pipe;
+        sink.base = target.offset;
     } else {
-        name = quoted(path);
-        const OutputTarget target = resolveOutputTarget(path);
-        throughPipe = target.kind == OutputTarget::Kind::Fifo;
-        // Refused before the FIFO is opened, whose open waits for a reader.
-        if (throughPipe && !formatStreams(format)) {
-            throw UsageError("cannot write " + typeNameOfFormat(format) + " into the FIFO " +
-                             name + ": libsndfile completes its header by seeking back; "
-                             "name a type that streams with --type (au, raw, flac)");
-        }
-        replacing.emplace(target, kAudioStopSlot);
+        throughPipe = target.kind == Target::Kind::Fifo;
+        replacing.emplace(target, kAudioStopSlot, input);
         fd = replacing->descriptor();
     }
     openSoundFile(fd, plan, channels, sampleRate);

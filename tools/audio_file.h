@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "tools/descriptor_io.h"
 #include "tools/output_format.h"
@@ -27,11 +28,16 @@ public:
     // The frames the header announces (even where the file is cut short), or 0 where they mean
     // nothing: a pipe or FIFO, whose header libsndfile reads as "endless".
     sf_count_t announcedFrames() const { return announced; }
+    // The frames that can be read as far as anyone can tell before reading them: what the file
+    // holds where its header claims more, 0 where the length is unknown (a pipe).
+    sf_count_t readableFrames() const;
     // The count above is libsndfile's estimate (tools/announced_length.h): no warning when the
     // file ends elsewhere.
     bool lengthEstimated() const { return estimated; }
     // How messages name it: "'in.wav'" or "standard input".
     const std::string& label() const { return name; }
+    // The errno of a read that failed (the decoder took it for the end of its data), or 0.
+    int readError() const;
 
 private:
     SoundFile(SNDFILE* file, const SF_INFO& info, std::string name, sf_count_t announced,
@@ -44,18 +50,21 @@ private:
     sf_count_t announced;
     bool estimated;
     std::unique_ptr<PipeSource> pipe;  // a stream read through the tool's own access
+    std::unique_ptr<DescriptorSource> source;  // a file read through the tool's own access
+    int fd = -1;
+    bool ownsDescriptor = false;
 };
 
-// "-" is standard output. A regular file, or a name not yet taken, is written to a temporary
-// file in the folder of the file finally named (through any symbolic links), which commit()
-// renames over it, keeping an existing file's permission bits (and owner, when run as root).
-// A device or FIFO is written to directly; a type that cannot be streamed into a pipe is
-// refused there. Every write, the encoder's last ones at close included, is checked: commit()
+// Writes the audio target decided by tools/output_targets.h (checkTargetTakes has passed): a
+// regular file, or a name not yet taken, through a temporary file which commit() renames over
+// it (tools/replacing_file.h); a device or FIFO directly; standard output where its descriptor
+// stands. Every write, the encoder's last ones at close included, is checked: commit()
 // throws rather than move an incomplete file into place. Destroyed without commit (an error),
 // it leaves no temporary file behind.
 class OutputSoundFile {
 public:
-    OutputSoundFile(const std::string& path, const LengthPlan& plan, int channels, int sampleRate);
+    OutputSoundFile(const Target& target, const LengthPlan& plan, int channels, int sampleRate,
+                    const KeptFile& input);
     ~OutputSoundFile();
     OutputSoundFile(const OutputSoundFile&) = delete;
     OutputSoundFile& operator=(const OutputSoundFile&) = delete;
@@ -66,6 +75,10 @@ public:
     // Throws ToolError naming the output with the reason of a failed write.
     [[noreturn]] void throwWriteError() const;
     void commit();
+    // What the replaced file could not keep, for warnings.
+    std::vector<std::string> notKept() const {
+        return replacing ? replacing->notKept() : std::vector<std::string>{};
+    }
 
 private:
     void openSoundFile(int fd, const LengthPlan& plan, int channels, int sampleRate);

@@ -18,7 +18,7 @@ sf_count_t readPipe(PipeSource& source, char* out, sf_count_t count) {
     while (got < count) {
         const ssize_t now = read(source.fd, out + got, static_cast<std::size_t>(count - got));
         if (now < 0 && errno == EINTR) continue;
-        if (now < 0) source.error = errno;
+        if (now < 0 && source.error == 0) source.error = errno;
         if (now <= 0) break;
         got += now;
     }
@@ -54,10 +54,13 @@ SF_VIRTUAL_IO descriptorSinkIo() {
     SF_VIRTUAL_IO io{};
     io.get_filelen = [](void* data) -> sf_count_t {
         struct stat status {};
-        return fstat(sinkOf(data).fd, &status) == 0 ? status.st_size : -1;
+        const DescriptorSink& sink = sinkOf(data);
+        return fstat(sink.fd, &status) == 0 ? std::max<sf_count_t>(0, status.st_size - sink.base) : -1;
     };
     io.seek = [](sf_count_t offset, int whence, void* data) -> sf_count_t {
-        return lseek(sinkOf(data).fd, offset, whence);
+        const DescriptorSink& sink = sinkOf(data);
+        const off_t at = lseek(sink.fd, whence == SEEK_SET ? offset + sink.base : offset, whence);
+        return at < 0 ? at : at - sink.base;
     };
     io.read = [](void* out, sf_count_t count, void* data) -> sf_count_t {
         const ssize_t got = read(sinkOf(data).fd, out, static_cast<std::size_t>(count));
@@ -78,7 +81,39 @@ SF_VIRTUAL_IO descriptorSinkIo() {
         }
         return done;
     };
-    io.tell = [](void* data) -> sf_count_t { return lseek(sinkOf(data).fd, 0, SEEK_CUR); };
+    io.tell = [](void* data) -> sf_count_t {
+        const off_t at = lseek(sinkOf(data).fd, 0, SEEK_CUR);
+        return at < 0 ? at : at - sinkOf(data).base;
+    };
+    return io;
+}
+
+SF_VIRTUAL_IO descriptorSourceIo() {
+    SF_VIRTUAL_IO io{};
+    io.get_filelen = [](void* data) -> sf_count_t {
+        struct stat status {};
+        return fstat(static_cast<DescriptorSource*>(data)->fd, &status) == 0 ? status.st_size : -1;
+    };
+    io.seek = [](sf_count_t offset, int whence, void* data) -> sf_count_t {
+        return lseek(static_cast<DescriptorSource*>(data)->fd, offset, whence);
+    };
+    io.read = [](void* out, sf_count_t count, void* data) -> sf_count_t {
+        DescriptorSource& source = *static_cast<DescriptorSource*>(data);
+        char* bytes = static_cast<char*>(out);
+        sf_count_t got = 0;
+        while (got < count) {
+            const ssize_t now = read(source.fd, bytes + got, static_cast<std::size_t>(count - got));
+            if (now < 0 && errno == EINTR) continue;
+            if (now < 0 && source.error == 0) source.error = errno;
+            if (now <= 0) break;
+            got += now;
+        }
+        return got;
+    };
+    io.write = [](const void*, sf_count_t, void*) -> sf_count_t { return 0; };
+    io.tell = [](void* data) -> sf_count_t {
+        return lseek(static_cast<DescriptorSource*>(data)->fd, 0, SEEK_CUR);
+    };
     return io;
 }
 

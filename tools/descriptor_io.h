@@ -7,13 +7,24 @@
 
 #include <string>
 
-// A seekable descriptor (a file or a device) written to. The first failed write's errno is
-// kept, so a fault no return value reports is still seen before the output is committed.
+// A seekable descriptor (a file or a device) written to from `base` on, where standard output
+// stood: libsndfile's positions count from there, so a header is completed where it was
+// written. The first failed write's errno is kept, so a fault no return value reports is still
+// seen before the output is committed.
 struct DescriptorSink {
     int fd = -1;
     int error = 0;
+    sf_count_t base = 0;
 };
 SF_VIRTUAL_IO descriptorSinkIo();
+
+// A file read through the tool's own access, so that a failed read (EIO) is known: libsndfile's
+// decoders take it for the end of their data.
+struct DescriptorSource {
+    int fd = -1;
+    int error = 0;
+};
+SF_VIRTUAL_IO descriptorSourceIo();
 
 // A pipe read from start to end, whose beginning is kept so that libsndfile may seek back into
 // the header it has read (the FLAC decoder starts over from the first byte); a seek forward

@@ -10,7 +10,6 @@
 #include "tools/loaded_plugin.h"
 #include "tools/png_file.h"
 #include "tools/replacing_file.h"
-#include "tools/stop_signals.h"
 #include "tools/tool_error.h"
 
 namespace {
@@ -29,7 +28,7 @@ void checkIdentity(LoadedPlugin& plugin) {
 
 }  // namespace
 
-void writeEditorPng(LoadedPlugin& plugin, const std::string& path, double scale) {
+EditorPicture drawEditorPicture(LoadedPlugin& plugin, double scale) {
     checkIdentity(plugin);
     if (scale > 0.0) {
         // Announced as a host announces its scale, before the editor opens. The user's own
@@ -40,20 +39,27 @@ void writeEditorPng(LoadedPlugin& plugin, const std::string& path, double scale)
             throw ToolError("the editor of '" + plugin.path() + "' did not take the scale " + std::to_string(scale));
         }
     }
-    // Where the picture goes is settled before the editor opens; the file is written beside
-    // its final name and moved into place when complete, as the audio is.
-    ReplacingFile file(resolveOutputTarget(path), kPictureStopSlot);
     // A null parent window asks the editor for a frame drawn in memory only. The frame is read
     // through inline accessors, so none of the plug-in's code is linked into this tool.
     if (!plugin.dispatch(effEditOpen)) throw ToolError("the editor of '" + plugin.path() + "' did not open");
     plugin.dispatch(effEditIdle);
     auto* editor = static_cast<AEffGUIEditor*>(AudioEffect::fromAeffect(plugin.effect())->getEditor());
     const CFrame* frame = editor ? editor->getFrame() : nullptr;
-    const std::string failure =
-        frame ? writeRgbPng(file.descriptor(), frame->getPixels(), frame->getWidth(), frame->getHeight())
-              : "";
+    EditorPicture picture;
+    if (frame) {
+        picture.width = frame->getWidth();
+        picture.height = frame->getHeight();
+        const std::uint32_t* pixels = frame->getPixels();
+        picture.pixels.assign(pixels, pixels + static_cast<std::size_t>(picture.width) *
+                                                   static_cast<std::size_t>(picture.height));
+    }
     plugin.dispatch(effEditClose);
     if (!frame) throw ToolError("the editor of '" + plugin.path() + "' built no picture");
-    if (!failure.empty()) throw ToolError("cannot write '" + path + "': " + failure);
-    file.commit();
+    return picture;
+}
+
+void writeEditorPicture(const EditorPicture& picture, ReplacingFile& file, const std::string& label) {
+    const std::string failure =
+        writeRgbPng(file.descriptor(), picture.pixels.data(), picture.width, picture.height);
+    if (!failure.empty()) throw ToolError("cannot write " + label + ": " + failure);
 }

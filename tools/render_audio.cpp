@@ -184,6 +184,10 @@ RenderResult renderAudio(LoadedPlugin& plugin, const SoundFile& input, OutputSou
         result.framesWritten += total;
         if (progress) progress(result.framesWritten);
     }
+    // A failed read ends a decoder's data as its end would: the render is not the whole input.
+    if (input.readError() != 0) {
+        throw ToolError("cannot read " + input.label() + ": " + std::strerror(input.readError()));
+    }
     if (sf_error(input.handle()) != SF_ERR_NO_ERROR) {
         throw ToolError("cannot read " + input.label() + ": " +
                         libraryReason(sf_strerror(input.handle()), "the audio library could not decode it"));

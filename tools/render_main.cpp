@@ -14,15 +14,16 @@
 #include "core/sample_rate_range.h"
 #include "tools/audio_file.h"
 #include "tools/editor_snapshot.h"
-#include "tools/file_identity.h"
 #include "tools/loaded_plugin.h"
 #include "tools/output_format.h"
+#include "tools/output_targets.h"
 #include "tools/parameter_settings.h"
 #include "tools/plugin_info.h"
 #include "tools/plugin_search.h"
 #include "tools/progress_bar.h"
 #include "tools/render_audio.h"
 #include "tools/render_options.h"
+#include "tools/replacing_file.h"
 #include "tools/stop_signals.h"
 #include "tools/tool_error.h"
 
@@ -33,6 +34,13 @@ void warn(const RenderOptions& options, const std::string& message) {
     DiagnosticsBeingWritten quietPipe;
     std::fprintf(stderr, "pektchorus-render: warning: %s\n", message.c_str());
     std::fflush(stderr);
+}
+
+void warnNotKept(const RenderOptions& options, const Target& target,
+                 const std::vector<std::string>& lost) {
+    for (const std::string& what : lost) {
+        warn(options, target.label() + " was replaced without " + what);
+    }
 }
 
 // What --help, --version and --info print counts as written only once it is out of the
@@ -82,13 +90,17 @@ int run(const std::vector<std::string>& arguments) {
     }
     catchStopSignals();
 
-    // A missing input, or an output naming it, is reported before the plug-in is loaded.
+    // A missing input, or an output naming it, is reported before the plug-in is loaded; what
+    // each target is, and whether it may be written, is decided once, here.
     std::optional<SoundFile> input;
     if (options.renders()) {
         input.emplace(SoundFile::openForReading(options.input));
         checkSampleRate(*input);
     }
-    refuseSharedFiles(options.input, options.output, options.editorPng);
+    const Targets targets =
+        decideTargets(options.input, options.output, options.editorPng,
+                      gatherTargetFacts(options.input, options.output, options.editorPng));
+    const KeptFile inputFile{targets.inputKnown, targets.inputDevice, targets.inputInode};
 
     auto plugin = LoadedPlugin::load(findPlugin(options.pluginPath, currentPluginSearchPlaces()));
     const float sampleRate = input ? static_cast<float>(input->info().samplerate) : 44100.0f;
@@ -99,8 +111,22 @@ int run(const std::vector<std::string>& arguments) {
         printPluginInfo(stdout, *plugin);
         finishStandardOutput();
     }
-    if (!options.editorPng.empty()) writeEditorPng(*plugin, options.editorPng, options.uiScale);
-    if (!input) return 0;
+    // The picture is drawn now, with the values set, and written only once every check of the
+    // audio has passed too.
+    std::optional<EditorPicture> picture;
+    if (!options.editorPng.empty()) picture = drawEditorPicture(*plugin, options.uiScale);
+    const auto writePicture = [&](ReplacingFile& file) {
+        writeEditorPicture(*picture, file, targets.picture.label());
+    };
+    if (!input) {
+        if (picture) {
+            ReplacingFile file(targets.picture, kPictureStopSlot, inputFile);
+            writePicture(file);
+            file.commit();
+            warnNotKept(options, targets.picture, file.notKept());
+        }
+        return 0;
+    }
 
     const SF_INFO& inputInfo = input->info();
     checkChannels(*plugin, *input);
@@ -108,12 +134,16 @@ int run(const std::vector<std::string>& arguments) {
     const int outputFormat =
         chooseOutputFormat(inputInfo.format, outputChannels, inputInfo.samplerate, options.output,
                            {options.type, options.bits, options.encoding});
+    checkTargetTakes(targets.audio, outputFormat);
     const sf_count_t expected = input->announcedFrames();
     const sf_count_t tailFrames = std::llround(options.tailSeconds * inputInfo.samplerate);
-    // The whole length where the input's header states it; else only the end will tell.
+    // The whole length where the input says what can be read; else only the end will tell.
+    const sf_count_t readable = input->readableFrames();
     const LengthPlan plan =
-        planForLength(outputFormat, outputChannels, expected == 0 ? 0 : expected + tailFrames);
-    OutputSoundFile output(options.output, plan, outputChannels, inputInfo.samplerate);
+        planForLength(outputFormat, outputChannels, readable == 0 ? 0 : readable + tailFrames);
+    OutputSoundFile output(targets.audio, plan, outputChannels, inputInfo.samplerate, inputFile);
+    std::optional<ReplacingFile> pictureFile;
+    if (picture) pictureFile.emplace(targets.picture, kPictureStopSlot, inputFile);
 
     RenderSettings settings;
     settings.blockSize = options.blockSize;
@@ -134,7 +164,11 @@ int run(const std::vector<std::string>& arguments) {
         DiagnosticsBeingWritten quietPipe;
         progress.finish();
     }
+    if (pictureFile) writePicture(*pictureFile);
     output.commit();
+    if (pictureFile) pictureFile->commit();
+    warnNotKept(options, targets.audio, output.notKept());
+    if (pictureFile) warnNotKept(options, targets.picture, pictureFile->notKept());
 
     if (expected != 0 && result.framesRead < expected && !input->lengthEstimated()) {
         warn(options, input->label() + " ended after " + std::to_string(result.framesRead) +
@@ -155,15 +189,17 @@ int run(const std::vector<std::string>& arguments) {
 
 int main(int argc, char** argv) {
     reserveClosedStandardStreams();
+    int status = kExitFailure;
     try {
-        return run(std::vector<std::string>(argv + 1, argv + argc));
+        status = run(std::vector<std::string>(argv + 1, argv + argc));
     } catch (const ToolError& error) {
         DiagnosticsBeingWritten quietPipe;
         std::fprintf(stderr, "pektchorus-render: %s\n", error.what());
-        return error.exitCode();
+        status = error.exitCode();
     } catch (const std::exception& error) {
         DiagnosticsBeingWritten quietPipe;
         std::fprintf(stderr, "pektchorus-render: %s\n", error.what());
-        return kExitFailure;
     }
+    finishNormally();
+    return status;
 }

@@ -1,57 +1,55 @@
-// Where an output is written so that nothing it names is ever harmed: a regular file (or a name
+// Carries out the decision of tools/output_targets.h for one target: a regular file (or a name
 // not yet taken) is written to a temporary file beside it and renamed over it only when
-// complete; a device or FIFO is written to directly and never replaced; a folder or socket is
-// refused. Used for the audio and for the editor picture alike.
+// complete; a device or FIFO is written to directly and never replaced; standard output is
+// written where its descriptor stands. Used for the audio and for the editor picture alike.
 #pragma once
 
-#include <sys/stat.h>
-
 #include <string>
+#include <vector>
 
-struct OutputTarget {
-    enum class Kind { NewFile, RegularFile, Fifo, Device };
-    std::string name;        // as given, for messages
-    std::string finalPath;   // the file finally named, through any symbolic links
-    Kind kind = Kind::NewFile;
-    struct stat existing {};  // the file replaced, for its mode and owner
-
-    bool replaced() const { return kind == Kind::NewFile || kind == Kind::RegularFile; }
-    std::string label() const { return "'" + name + "'"; }
-};
-
-// Looks at what a path names without opening it. Throws ToolError for a folder, a socket, a
-// loop of links, or an existing file the user may not write (as cp and sox refuse it).
-OutputTarget resolveOutputTarget(const std::string& path);
+#include "tools/output_targets.h"
 
 // The temporary file's name: hidden, beside the final one, saying whose it is, and within the
 // length a name may have. The next render to the same OUTPUT removes one left by a render that
 // was killed (SIGKILL), which no handler could remove.
 std::string temporaryNamePattern(const std::string& finalPath);
 
+// What a sweep of leftovers must never remove: the input's file.
+struct KeptFile {
+    bool known = false;
+    dev_t device = 0;
+    ino_t inode = 0;
+};
+
 class ReplacingFile {
 public:
     // Opens the temporary file (or the device or FIFO itself; a FIFO's open waits for its
-    // reader). stopSlot names it to the stop-signal handler (tools/stop_signals.h).
-    ReplacingFile(const OutputTarget& target, int stopSlot);
+    // reader), holding the final name's folder open so that a renamed folder or a re-pointed
+    // link cannot move the work elsewhere. stopSlot names it to the stop-signal handler
+    // (tools/stop_signals.h).
+    ReplacingFile(const Target& target, int stopSlot, const KeptFile& input = {});
     ~ReplacingFile();
     ReplacingFile(const ReplacingFile&) = delete;
     ReplacingFile& operator=(const ReplacingFile&) = delete;
 
     int descriptor() const { return fd; }
+    // What the replacement could not keep of the replaced file (its group, extended attributes
+    // or ACL), for warnings.
+    const std::vector<std::string>& notKept() const { return lost; }
     // Closes the file and moves it into place. Throws ToolError naming the output, and leaves
     // nothing behind, when the close or the rename fails.
     void commit();
 
 private:
-    void openTemporary();
+    void openTemporary(const KeptFile& input);
+    void keepWhatTheFileHad();
     void discard();
 
-    OutputTarget target;
+    Target target;
     int stopSlot;
     int fd = -1;
-    std::string temporaryPath;  // empty when written directly
+    int folder = -1;            // the final name's folder, open
+    std::string finalName;      // the final name within it
+    std::string temporaryName;  // empty when written directly
+    std::vector<std::string> lost;
 };
-
-// Removes the temporary files of renders to finalPath that were killed: those no living render
-// holds its lock on.
-void removeLeftoverTemporaryFiles(const std::string& finalPath);

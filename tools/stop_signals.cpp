@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 
 namespace {
@@ -22,7 +23,12 @@ constexpr StopSignal kStopSignals[] = {
 };
 
 // Read by the handler: only fixed storage, written while the signals are held back.
-char filesToRemove[kStopSlots][4096];
+struct FileToRemove {
+    int folder = -1;
+    char name[4096] = {};
+};
+FileToRemove filesToRemove[kStopSlots];
+bool finished = false;
 // A progress bar may be half drawn on a terminal: the message starts on a line of its own.
 bool stderrIsTerminal = false;
 volatile sig_atomic_t writingDiagnostics = 0;
@@ -40,12 +46,29 @@ void writeText(const char* text) {
     (void)ignored;
 }
 
-// Only async-signal-safe calls: unlink, write, _exit.
+// Only async-signal-safe calls: unlinkat, write, _exit.
+bool removeFiles() {
+    bool removed = false;
+    for (const FileToRemove& file : filesToRemove) {
+        removed = (file.name[0] != '\0' && unlinkat(file.folder, file.name, 0) == 0) || removed;
+    }
+    return removed;
+}
+
+// exit() called by anything but the end of main: the render did not finish.
+void endedEarly() {
+    if (finished) return;
+    const bool removed = removeFiles();
+    writeText("pektchorus-render: the program was ended (exit called, by the plug-in) before it "
+              "finished");
+    writeText(removed ? "; the unfinished output was removed\n" : "\n");
+    _exit(1);
+}
+
 void stopNow(int signal) {
     // A write to a standard error nobody reads any more: that write fails, nothing stops.
     if (signal == SIGPIPE && writingDiagnostics) return;
-    bool removed = false;
-    for (const char* file : filesToRemove) removed = (file[0] != '\0' && unlink(file) == 0) || removed;
+    const bool removed = removeFiles();
     const char* name = nullptr;
     for (const StopSignal& known : kStopSignals) {
         if (known.number == signal) name = known.name;
@@ -72,14 +95,20 @@ void catchStopSignals() {
     action.sa_mask = stopSignalSet();  // one handler at a time
     for (const StopSignal& signal : kStopSignals) sigaction(signal.number, &action, nullptr);
     for (int signal = SIGRTMIN; signal <= SIGRTMAX; ++signal) sigaction(signal, &action, nullptr);
+    std::atexit(endedEarly);
 }
 
-void setFileToRemoveOnStop(int slot, const std::string& path) {
+void finishNormally() {
+    finished = true;
+}
+
+void setFileToRemoveOnStop(int slot, int folder, const std::string& name) {
     StopSignalsHeld held;
-    char* file = filesToRemove[slot];
-    const std::size_t length = path.size() < sizeof filesToRemove[slot] ? path.size() : 0;
-    std::memcpy(file, path.data(), length);
-    file[length] = '\0';
+    FileToRemove& file = filesToRemove[slot];
+    const std::size_t length = name.size() < sizeof file.name ? name.size() : 0;
+    std::memcpy(file.name, name.data(), length);
+    file.name[length] = '\0';
+    file.folder = folder;
 }
 
 DiagnosticsBeingWritten::DiagnosticsBeingWritten() { writingDiagnostics = 1; }

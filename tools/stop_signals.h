@@ -10,13 +10,16 @@
 
 #include <string>
 
-// Installs the handlers. Nothing is removed until a temporary file is named below.
+// Installs the handlers. Nothing is removed until a temporary file is named below. A call of
+// exit() before finishNormally() (a plug-in that ends the program in the middle of a render)
+// is a failure too: the temporary files are removed and the exit status is 1.
 void catchStopSignals();
+void finishNormally();
 
-// The temporary files to remove if a stop signal comes (the audio and the editor picture); an
-// empty name forgets one. Signals are held back while a name changes, so the handler never sees
-// half of it.
-void setFileToRemoveOnStop(int slot, const std::string& path);
+// The temporary files to remove if a stop signal comes (the audio and the editor picture), by
+// name within an open folder; an empty name forgets one. Signals are held back while a name
+// changes, so the handler never sees half of it.
+void setFileToRemoveOnStop(int slot, int folder, const std::string& name);
 inline constexpr int kStopSlots = 2;
 inline constexpr int kAudioStopSlot = 0;
 inline constexpr int kPictureStopSlot = 1;
