@@ -12,7 +12,9 @@
 #include <vector>
 
 #include "tools/announced_length.h"
+#include "tools/float_wav_header.h"
 #include "tools/library_reason.h"
+#include "tools/mpeg_stream_end.h"
 #include "tools/output_format.h"
 #include "tools/stop_signals.h"
 #include "tools/tool_error.h"
@@ -85,6 +87,7 @@ SoundFile SoundFile::openForReading(const std::string& path) {
     SF_INFO info{};
     std::unique_ptr<PipeSource> pipe;
     std::unique_ptr<DescriptorSource> source;
+    SF_VIRTUAL_IO io = descriptorSourceIo();
     SNDFILE* file = nullptr;
     if (fromPipe && pipeNeedsOwnAccess(fd, S_ISSOCK(status.st_mode))) {
         pipe = std::make_unique<PipeSource>();
@@ -94,7 +97,6 @@ SoundFile SoundFile::openForReading(const std::string& path) {
     } else if (S_ISREG(status.st_mode)) {
         source = std::make_unique<DescriptorSource>();
         source->fd = fd;
-        SF_VIRTUAL_IO io = descriptorSourceIo();
         file = sf_open_virtual(&io, SFM_READ, &info, source.get());
     } else {
         file = sf_open_fd(fd, SFM_READ, &info, SF_FALSE);
@@ -112,12 +114,34 @@ SoundFile SoundFile::openForReading(const std::string& path) {
     std::vector<char> log(16384, '\0');
     sf_command(file, SFC_GET_LOG_INFO, log.data(), static_cast<int>(log.size()) - 1);
     const sf_count_t announced = fromPipe ? 0 : announcedFramesFromLog(log.data(), info);
+    if (source && (info.format & SF_FORMAT_TYPEMASK) == SF_FORMAT_MPEG) {
+        // libsndfile stops reading at the length it finds or estimates (from the size and the
+        // first frame's rate, wrong for a variable rate without a length tag); opened again as
+        // a stream of unknown length, the decoder reads to the real end.
+        const SF_INFO measured = info;
+        sf_close(file);
+        info = SF_INFO{};
+        source->lengthUnknown = true;
+        file = lseek(fd, 0, SEEK_SET) == 0 ? sf_open_virtual(&io, SFM_READ, &info, source.get()) : nullptr;
+        if (!file) {
+            if (!standardInput) close(fd);
+            throw ToolError("cannot read " + name + " as audio: " +
+                            libraryReason(sf_strerror(nullptr), "the audio library could not read it"));
+        }
+        info.frames = measured.frames;
+    }
     SoundFile opened(file, info, name, announced, lengthIsEstimated(log.data(), info), std::move(pipe));
     opened.source = std::move(source);
     opened.fd = fd;
     opened.ownsDescriptor = !standardInput;
+    if (const sf_count_t unread = opened.bytesPastFirstStream(); unread > 0) {
+        throw ToolError("cannot read " + name + " whole: another stream of " + std::to_string(unread) +
+                        " bytes follows the one its length tag describes (files joined with "
+                        "cat?), which the decoder does not read; decode the streams one by one");
+    }
     return opened;
 }
+
 
 SoundFile::SoundFile(SoundFile&& other) noexcept
     : file(other.file), fileInfo(other.fileInfo), name(std::move(other.name)),
@@ -133,8 +157,21 @@ SoundFile::~SoundFile() {
 }
 
 sf_count_t SoundFile::readableFrames() const {
-    if (announced == 0 || fileInfo.frames == SF_COUNT_MAX) return 0;
+    if (announced == 0 || estimated || fileInfo.frames == SF_COUNT_MAX) return 0;
     return std::min(announced, fileInfo.frames);
+}
+
+sf_count_t SoundFile::bytesPastFirstStream() const {
+    if (!source || !source->lengthUnknown) return 0;
+    std::string head(65536, '\0');
+    const ssize_t got = pread(fd, head.data(), head.size(), 0);
+    head.resize(got > 0 ? static_cast<std::size_t>(got) : 0);
+    const auto end = taggedStreamEnd(head);
+    struct stat status {};
+    if (!end || fstat(fd, &status) != 0 || *end >= status.st_size) return 0;
+    std::string next(4, '\0');
+    if (pread(fd, next.data(), next.size(), *end) != 4 || !startsAnotherStream(next)) return 0;
+    return status.st_size - *end;
 }
 
 int SoundFile::readError() const {
@@ -157,6 +194,10 @@ OutputSoundFile::OutputSoundFile(const Target& target, const LengthPlan& plan, i
         replacing.emplace(target, kAudioStopSlot, input);
         fd = replacing->descriptor();
     }
+    descriptor = fd;
+    floatWav = !throughPipe && (plan.format & SF_FORMAT_TYPEMASK) == SF_FORMAT_WAV &&
+               (plan.format & SF_FORMAT_SUBMASK) == SF_FORMAT_FLOAT;
+    if (floatWav) sink.headerBytes = kFloatWavHeaderBytes;
     openSoundFile(fd, plan, channels, sampleRate);
 }
 
@@ -213,7 +254,8 @@ void OutputSoundFile::throwWriteError() const {
 void OutputSoundFile::commit() {
     const int closeError = sf_close(file);
     file = nullptr;
-    const std::string reason = failure(closeError);
+    std::string reason = failure(closeError);
+    if (reason.empty() && floatWav) reason = completeFloatWavHeader(descriptor, sink.base, sink.head);
     if (!reason.empty()) {
         replacing.reset();
         throw ToolError("cannot write " + name + ": " + reason);

@@ -29,7 +29,8 @@ public:
     // nothing: a pipe or FIFO, whose header libsndfile reads as "endless".
     sf_count_t announcedFrames() const { return announced; }
     // The frames that can be read as far as anyone can tell before reading them: what the file
-    // holds where its header claims more, 0 where the length is unknown (a pipe).
+    // holds where its header claims more, 0 where the length is unknown (a pipe, an MPEG
+    // stream whose length is only estimated).
     sf_count_t readableFrames() const;
     // The count above is libsndfile's estimate (tools/announced_length.h): no warning when the
     // file ends elsewhere.
@@ -38,6 +39,9 @@ public:
     const std::string& label() const { return name; }
     // The errno of a read that failed (the decoder took it for the end of its data), or 0.
     int readError() const;
+    // The bytes of an MPEG file past its first stream's length tag, where another stream
+    // begins (streams joined with cat), which the decoder never reads; else 0.
+    sf_count_t bytesPastFirstStream() const;
 
 private:
     SoundFile(SNDFILE* file, const SF_INFO& info, std::string name, sf_count_t announced,
@@ -87,6 +91,8 @@ private:
     std::string name;
     std::optional<ReplacingFile> replacing;  // a file or device named by OUTPUT
     bool throughPipe = false;                // a FIFO, socket or pipe: libsndfile's own access
+    int descriptor = -1;                     // where the file is written
+    bool floatWav = false;                   // its header completed for every reader at the end
     DescriptorSink sink;
     SNDFILE* file = nullptr;
 };

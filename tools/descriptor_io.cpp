@@ -69,6 +69,15 @@ SF_VIRTUAL_IO descriptorSinkIo() {
     io.write = [](const void* in, sf_count_t count, void* data) -> sf_count_t {
         DescriptorSink& sink = sinkOf(data);
         const char* bytes = static_cast<const char*>(in);
+        if (sink.headerBytes > 0) {
+            const off_t at = lseek(sink.fd, 0, SEEK_CUR) - sink.base;
+            if (at >= 0 && static_cast<std::size_t>(at) < sink.headerBytes) {
+                const auto from = static_cast<std::size_t>(at);
+                const auto length = std::min<std::size_t>(sink.headerBytes - from, static_cast<std::size_t>(count));
+                if (sink.head.size() < from + length) sink.head.resize(from + length, '\0');
+                sink.head.replace(from, length, bytes, length);
+            }
+        }
         sf_count_t done = 0;
         while (done < count) {
             const ssize_t now = write(sink.fd, bytes + done, static_cast<std::size_t>(count - done));
@@ -91,8 +100,10 @@ SF_VIRTUAL_IO descriptorSinkIo() {
 SF_VIRTUAL_IO descriptorSourceIo() {
     SF_VIRTUAL_IO io{};
     io.get_filelen = [](void* data) -> sf_count_t {
+        const DescriptorSource& source = *static_cast<DescriptorSource*>(data);
+        if (source.lengthUnknown) return SF_COUNT_MAX / 4;
         struct stat status {};
-        return fstat(static_cast<DescriptorSource*>(data)->fd, &status) == 0 ? status.st_size : -1;
+        return fstat(source.fd, &status) == 0 ? status.st_size : -1;
     };
     io.seek = [](sf_count_t offset, int whence, void* data) -> sf_count_t {
         return lseek(static_cast<DescriptorSource*>(data)->fd, offset, whence);
@@ -108,6 +119,8 @@ SF_VIRTUAL_IO descriptorSourceIo() {
             if (now <= 0) break;
             got += now;
         }
+        const off_t at = lseek(source.fd, 0, SEEK_CUR);
+        if (at > source.furthest) source.furthest = at;
         return got;
     };
     io.write = [](const void*, sf_count_t, void*) -> sf_count_t { return 0; };

@@ -15,6 +15,10 @@ struct DescriptorSink {
     int fd = -1;
     int error = 0;
     sf_count_t base = 0;
+    // A copy of the first bytes as written (headerBytes of them are kept), for a header to be
+    // completed where the descriptor cannot be read back.
+    std::string head;
+    std::size_t headerBytes = 0;
 };
 SF_VIRTUAL_IO descriptorSinkIo();
 
@@ -23,6 +27,10 @@ SF_VIRTUAL_IO descriptorSinkIo();
 struct DescriptorSource {
     int fd = -1;
     int error = 0;
+    // The length is given as unknown (an endless stream), so a decoder that would stop at an
+    // estimate of the length reads on to the real end.
+    bool lengthUnknown = false;
+    sf_count_t furthest = 0;  // the furthest byte read
 };
 SF_VIRTUAL_IO descriptorSourceIo();
 

@@ -17,16 +17,19 @@ namespace {
 // The picture is read from the plug-in's own objects, which only this product's build lays out
 // as this tool expects: another plug-in is refused before its editor is opened.
 void checkIdentity(LoadedPlugin& plugin) {
-    const bool ours = plugin.effect()->uniqueID == ChorusEffect::kUniqueId &&
-                      plugin.text(effGetVendorString) == kVendorName &&
-                      plugin.text(effGetEffectName) == kEffectName;
-    if (!ours) {
+    if (!isOwnPlugin(plugin)) {
         throw ToolError("--editor-png draws only the " + std::string(kEffectName) +
                         " editor; '" + plugin.path() + "' is another plug-in");
     }
 }
 
 }  // namespace
+
+bool isOwnPlugin(LoadedPlugin& plugin) {
+    return plugin.effect()->uniqueID == ChorusEffect::kUniqueId &&
+           plugin.text(effGetVendorString) == kVendorName &&
+           plugin.text(effGetEffectName) == kEffectName;
+}
 
 EditorPicture drawEditorPicture(LoadedPlugin& plugin, double scale) {
     checkIdentity(plugin);

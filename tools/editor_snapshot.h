@@ -8,6 +8,10 @@
 class LoadedPlugin;
 class ReplacingFile;
 
+// Whether the loaded plug-in is this product's own build (its identity, as its editor is read
+// from its objects only then).
+bool isOwnPlugin(LoadedPlugin& plugin);
+
 struct EditorPicture {
     std::vector<std::uint32_t> pixels;  // 0x00RRGGBB, row by row from the top
     int width = 0;

@@ -2,9 +2,11 @@
 
 #include <cctype>
 #include <cstdint>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
+#include "tools/editor_snapshot.h"
 #include "tools/loaded_plugin.h"
 
 namespace {
@@ -79,7 +81,13 @@ void printPluginInfo(std::FILE* stream, LoadedPlugin& plugin) {
                  static_cast<long>(plugin.dispatch(effGetVstVersion)),
                  static_cast<int>(effect->version));
     std::fprintf(stream, "flags       %s\n", flagsText(effect->flags).c_str());
-    if (effect->flags & effFlagsHasEditor) {
+    // Another plug-in may answer the editor's size only by opening the display, and crash where
+    // there is none: it is asked only where a display is named.
+    const char* display = std::getenv("DISPLAY");
+    const bool displayNamed = display && *display;
+    if ((effect->flags & effFlagsHasEditor) && !displayNamed && !isOwnPlugin(plugin)) {
+        std::fprintf(stream, "editor      (its size is asked only with a display)\n");
+    } else if (effect->flags & effFlagsHasEditor) {
         ERect* rect = nullptr;
         if (plugin.dispatch(effEditGetRect, 0, 0, &rect) && rect) {
             std::fprintf(stream, "editor      %d x %d\n", rect->right - rect->left,

@@ -42,7 +42,12 @@ PluginSearchPlaces currentPluginSearchPlaces() {
     PluginSearchPlaces places;
     std::error_code error;
     const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", error);
-    if (!error) places.programFolder = program.parent_path().string();
+    if (!error) {
+        places.programFolder = program.parent_path().string();
+        if (program.parent_path().filename() == "bin") {
+            places.installedFolder = (program.parent_path().parent_path() / "lib" / "vst").string();
+        }
+    }
     places.vstPath = environment("VST_PATH");
     places.lxvstPath = environment("LXVST_PATH");
     places.home = environment("HOME");
@@ -52,6 +57,7 @@ PluginSearchPlaces currentPluginSearchPlaces() {
 std::vector<std::string> pluginSearchFolders(const PluginSearchPlaces& places) {
     std::vector<std::string> folders;
     addFolder(folders, places.programFolder);
+    addFolder(folders, places.installedFolder);
     addPathList(folders, places.vstPath);
     addPathList(folders, places.lxvstPath);
     if (!places.home.empty()) addFolder(folders, places.home + "/.vst");

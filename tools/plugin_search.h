@@ -1,5 +1,5 @@
 // Where pektchorus-render looks for the plug-in when --plugin does not name it: beside the
-// program (a build folder), then the folders Linux VST 2 hosts scan, in the order hosts use.
+// program (a build folder), in ../lib/vst from an installed program's bin folder, then the folders Linux VST 2 hosts scan, in the order hosts use.
 #pragma once
 
 #include <string>
@@ -9,6 +9,9 @@
 // explicitly by tests.
 struct PluginSearchPlaces {
     std::string programFolder;  // empty: unknown
+    // Where an installed program's plug-in lies: PREFIX/lib/vst beside PREFIX/bin; empty for a
+    // program outside a bin folder (a build folder).
+    std::string installedFolder;
     std::string vstPath;        // VST_PATH, colon-separated
     std::string lxvstPath;      // LXVST_PATH, colon-separated
     std::string home;           // empty: no ~/.vst

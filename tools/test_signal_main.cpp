@@ -1,7 +1,9 @@
 // pektchorus-testsignal: writes a few seconds of strummed guitar-like chords as a stereo float
 // WAV, a signal on which a chorus is easy to hear. Plucked strings by the Karplus-Strong method:
 // a burst of noise circulating in a delay line one period long, softened a little on each pass.
+#include <fcntl.h>
 #include <sndfile.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <charconv>
@@ -11,6 +13,8 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "tools/float_wav_header.h"
 
 namespace {
 
@@ -147,9 +151,15 @@ int main(int argc, char** argv) {
                      sf_strerror(nullptr));
         return 1;
     }
+    // No PEAK chunk: the padding libsndfile writes in its place makes room for the fmt chunk's
+    // extension-size field, which sox asks for (tools/float_wav_header.h).
+    sf_command(file, SFC_SET_ADD_PEAK_CHUNK, nullptr, SF_FALSE);
     const auto written = sf_writef_float(file, interleaved.data(), static_cast<sf_count_t>(frames));
     const int closeError = sf_close(file);
-    if (written != static_cast<sf_count_t>(frames) || closeError != 0) {
+    const int fd = open(path.c_str(), O_RDWR | O_CLOEXEC);
+    bool completed = fd >= 0 && completeFloatWavHeader(fd).empty();
+    if (fd >= 0) completed = close(fd) == 0 && completed;
+    if (written != static_cast<sf_count_t>(frames) || closeError != 0 || !completed) {
         std::fprintf(stderr, "pektchorus-testsignal: cannot write '%s'\n", path.c_str());
         return 1;
     }
