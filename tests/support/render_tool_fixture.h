@@ -54,6 +54,9 @@ struct Streams {
     bool outputClosed = false;         // standard output closed
     bool errorReaderGone = false;      // standard error a pipe nobody reads
     std::optional<uid_t> user;         // run as this user (and group of the same number)
+    std::optional<gid_t> extraGroup;   // ... who also belongs to this group
+    int outputDescriptor = -1;         // standard output this open descriptor, where it stands
+    std::vector<std::string> environment;  // NAME=VALUE added to the tool's environment
 
     Streams& feeding(std::string bytes) {
         input = std::move(bytes);
@@ -183,7 +186,9 @@ protected:
         if (!how.inputFile.empty()) {
             posix_spawn_file_actions_addopen(&actions, 0, how.inputFile.c_str(), O_RDONLY, 0);
         }
-        if (how.outputPipe) {
+        if (how.outputDescriptor >= 0) {
+            posix_spawn_file_actions_adddup2(&actions, how.outputDescriptor, 1);
+        } else if (how.outputPipe) {
             EXPECT_EQ(pipe2(outputEnds, O_CLOEXEC), 0);
             posix_spawn_file_actions_adddup2(&actions, outputEnds[1], 1);
         } else if (how.outputClosed) {
@@ -210,15 +215,30 @@ protected:
         std::vector<std::string> words;
         if (how.user) {
             const std::string id = std::to_string(*how.user);
-            words = {"/usr/bin/setpriv", "--reuid=" + id, "--regid=" + id, "--clear-groups", "--"};
+            words = {"/usr/bin/setpriv", "--reuid=" + id, "--regid=" + id,
+                     how.extraGroup ? "--groups=" + std::to_string(*how.extraGroup) : "--clear-groups",
+                     "--"};
         }
         words.push_back(PEKTCHORUS_RENDER_TOOL);
         words.insert(words.end(), arguments.begin(), arguments.end());
         std::vector<char*> argv;
         for (std::string& word : words) argv.push_back(word.data());
         argv.push_back(nullptr);
+        // The tool's environment: this one's, with the names the run sets replaced.
+        std::vector<std::string> environmentWords;
+        for (char** entry = environ; *entry; ++entry) {
+            const std::string word = *entry;
+            const std::string name = word.substr(0, word.find('=') + 1);
+            if (std::none_of(how.environment.begin(), how.environment.end(),
+                             [&](const std::string& set) { return set.starts_with(name); }))
+                environmentWords.push_back(word);
+        }
+        environmentWords.insert(environmentWords.end(), how.environment.begin(), how.environment.end());
+        std::vector<char*> environment;
+        for (std::string& word : environmentWords) environment.push_back(word.data());
+        environment.push_back(nullptr);
         pid_t pid = -1;
-        EXPECT_EQ(posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ), 0);
+        EXPECT_EQ(posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environment.data()), 0);
         posix_spawn_file_actions_destroy(&actions);
         if (errorEnds[1] >= 0) close(errorEnds[1]);
 
