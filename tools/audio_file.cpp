@@ -102,8 +102,10 @@ SoundFile SoundFile::openForReading(const std::string& path) {
         file = sf_open_fd(fd, SFM_READ, &info, SF_FALSE);
     }
     if (!file) {
+        const int readError = source ? source->error : pipe ? pipe->error : 0;
         const std::string reason = libraryReason(sf_strerror(nullptr), "the audio library could not read it");
         if (!standardInput) close(fd);
+        if (readError != 0) throw ToolError("cannot read " + name + ": " + std::strerror(readError));
         throw ToolError("cannot read " + name + " as audio: " + reason);
     }
     if (info.channels < 1 || info.samplerate < 1) {
@@ -125,6 +127,7 @@ SoundFile SoundFile::openForReading(const std::string& path) {
         file = lseek(fd, 0, SEEK_SET) == 0 ? sf_open_virtual(&io, SFM_READ, &info, source.get()) : nullptr;
         if (!file) {
             if (!standardInput) close(fd);
+            if (source->error != 0) throw ToolError("cannot read " + name + ": " + std::strerror(source->error));
             throw ToolError("cannot read " + name + " as audio: " +
                             libraryReason(sf_strerror(nullptr), "the audio library could not read it"));
         }

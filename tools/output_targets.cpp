@@ -157,6 +157,8 @@ Target decideName(const std::string& name, const std::string& role, const NameFa
     target.name = name;
     target.role = role;
     target.finalPath = facts.finalPath;
+    target.folderDevice = facts.folder.st_dev;
+    target.folderInode = facts.folder.st_ino;
     if (facts.lookupError == ENOENT) {
         if (facts.finalExists || !facts.folderFound) throw refuse(std::strerror(ENOENT));
         target.kind = Target::Kind::NewFile;

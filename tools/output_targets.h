@@ -67,6 +67,8 @@ struct Target {
     dev_t device = 0;        // what it is: the file, or for a new name its folder ...
     ino_t inode = 0;
     std::string newName;     // ... and its name there
+    dev_t folderDevice = 0;  // the folder a replaced or new file is written in
+    ino_t folderInode = 0;
     // Standard output: a pipe or socket (only streaming types), appending (only raw), and
     // where writing starts.
     bool pipe = false;

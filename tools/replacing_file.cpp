@@ -108,13 +108,13 @@ void ReplacingFile::openTemporary(const KeptFile& input) {
     finalName = fileNameOf(target.finalPath);
     folder = open(folderPath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     struct stat status {};
-    const bool found =
-        folder >= 0 && (target.kind == Target::Kind::NewFile
-                            ? fstat(folder, &status) == 0
-                            : fstatat(folder, finalName.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0);
-    if (!found) throw ToolError("cannot write " + target.label() + ": " + std::strerror(errno));
-    if (status.st_dev != target.device || status.st_ino != target.inode) {
-        throw ToolError("cannot write " + target.label() + ": it changed while the render began");
+    if (folder < 0 || fstat(folder, &status) != 0) {
+        throw ToolError("cannot write " + target.label() + ": " + std::strerror(errno));
+    }
+    // The folder decided on, not one renamed or linked into its place since. (The file itself
+    // may have been replaced meanwhile, by another render to the same name.)
+    if (status.st_dev != target.folderDevice || status.st_ino != target.folderInode) {
+        throw ToolError("cannot write " + target.label() + ": its folder changed while the render began");
     }
 
     // Sweeps and creations in one folder take turns, so no sweep sees a temporary file between

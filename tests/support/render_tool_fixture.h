@@ -55,6 +55,7 @@ struct Streams {
     bool errorReaderGone = false;      // standard error a pipe nobody reads
     std::optional<uid_t> user;         // run as this user (and group of the same number)
     std::optional<gid_t> extraGroup;   // ... who also belongs to this group
+    int inputDescriptor = -1;          // standard input this open descriptor (a socket)
     int outputDescriptor = -1;         // standard output this open descriptor, where it stands
     std::vector<std::string> environment;  // NAME=VALUE added to the tool's environment
 
@@ -183,6 +184,7 @@ protected:
             EXPECT_EQ(pipe2(inputEnds, O_CLOEXEC), 0);
             posix_spawn_file_actions_adddup2(&actions, inputEnds[0], 0);
         }
+        if (how.inputDescriptor >= 0) posix_spawn_file_actions_adddup2(&actions, how.inputDescriptor, 0);
         if (!how.inputFile.empty()) {
             posix_spawn_file_actions_addopen(&actions, 0, how.inputFile.c_str(), O_RDONLY, 0);
         }
