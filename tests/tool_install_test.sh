@@ -42,6 +42,10 @@ info=$(cd "$work/elsewhere" && env -u LXVST_PATH HOME="$work/home" \
   VST_PATH="$work/prefix/lib/vst" "$work/prefix/bin/pektchorus-render" --info)
 first=$(head -n1 <<<"$info")
 [ "$first" = "plug-in     $work/prefix/lib/vst/PektChorus.so" ] || { echo "FAIL: --info says: $first"; exit 1; }
+# With no VST_PATH, the installed tool finds the plug-in installed beside it, in ../lib/vst.
+info=$(cd "$work/elsewhere" && env -u LXVST_PATH -u VST_PATH HOME="$work/home" "$work/prefix/bin/pektchorus-render" --info)
+first=$(head -n1 <<<"$info")
+[ "$first" = "plug-in     $work/prefix/lib/vst/PektChorus.so" ] || { echo "FAIL: --info without VST_PATH says: $first"; exit 1; }
 
 # An LV2 host finds the installed bundle where LV2_PATH points (where lilv's tools are installed).
 # (Its output is read whole first: grep -q stopping early would end lv2info with SIGPIPE, which
