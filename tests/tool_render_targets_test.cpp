@@ -267,6 +267,20 @@ TEST_F(RenderTargets, TemporaryFilesAreNeverLeftAndNeverTakeAnotherFile) {
     EXPECT_EQ(readText(dir / "out.wav"), "previous");
     EXPECT_FALSE(hasHiddenFile(dir));
 
+    // The output's folder renamed in the middle of the render: the render goes on in it, under
+    // its new name, and leaves nothing behind.
+    fs::create_directory(dir / "folder");
+    const std::string inputBytes = readText(input);
+    const pid_t moving = start({"-q", "-", dir / "folder/out.au"}, Streams().feeding(""));
+    feed(inputBytes.substr(0, inputBytes.size() / 2));
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    fs::rename(dir / "folder", dir / "moved");
+    feed(inputBytes.substr(inputBytes.size() / 2));
+    const ToolRun moved = finish(moving);
+    EXPECT_EQ(moved.exitCode, 0) << moved.err;
+    EXPECT_EQ(readAudio(dir / "moved/out.au").info.frames, 2000);
+    EXPECT_FALSE(hasHiddenFile(dir / "moved"));
+
     // Renders to one OUTPUT at once: no sweep takes another's fresh file.
     for (int round = 0; round < 10; ++round) {
         std::vector<pid_t> started;

@@ -12,16 +12,22 @@ namespace {
 DescriptorSink& sinkOf(void* data) { return *static_cast<DescriptorSink*>(data); }
 PipeSource& sourceOf(void* data) { return *static_cast<PipeSource*>(data); }
 
-// Reads from the pipe itself until count bytes or its end.
-sf_count_t readPipe(PipeSource& source, char* out, sf_count_t count) {
+// Reads until count bytes or the end, keeping the errno of the first failure in `error`.
+sf_count_t readFully(int fd, char* out, sf_count_t count, int& error) {
     sf_count_t got = 0;
     while (got < count) {
-        const ssize_t now = read(source.fd, out + got, static_cast<std::size_t>(count - got));
+        const ssize_t now = read(fd, out + got, static_cast<std::size_t>(count - got));
         if (now < 0 && errno == EINTR) continue;
-        if (now < 0 && source.error == 0) source.error = errno;
+        if (now < 0 && error == 0) error = errno;
         if (now <= 0) break;
         got += now;
     }
+    return got;
+}
+
+// Reads from the pipe itself until count bytes or its end.
+sf_count_t readPipe(PipeSource& source, char* out, sf_count_t count) {
+    const sf_count_t got = readFully(source.fd, out, count, source.error);
     source.consumed += got;
     return got;
 }
@@ -110,15 +116,7 @@ SF_VIRTUAL_IO descriptorSourceIo() {
     };
     io.read = [](void* out, sf_count_t count, void* data) -> sf_count_t {
         DescriptorSource& source = *static_cast<DescriptorSource*>(data);
-        char* bytes = static_cast<char*>(out);
-        sf_count_t got = 0;
-        while (got < count) {
-            const ssize_t now = read(source.fd, bytes + got, static_cast<std::size_t>(count - got));
-            if (now < 0 && errno == EINTR) continue;
-            if (now < 0 && source.error == 0) source.error = errno;
-            if (now <= 0) break;
-            got += now;
-        }
+        const sf_count_t got = readFully(source.fd, static_cast<char*>(out), count, source.error);
         const off_t at = lseek(source.fd, 0, SEEK_CUR);
         if (at > source.furthest) source.furthest = at;
         return got;
