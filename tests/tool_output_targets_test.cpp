@@ -99,6 +99,12 @@ TEST(OutputTargets, DecisionTable) {
     terminal.standardOutput = stream(S_IFCHR, 12);
     terminal.standardOutput.terminal = true;
 
+    TargetFacts nullError = ordinary();  // 2>/dev/null
+    nullError.standardError = stream(S_IFCHR, 21);
+    TargetFacts terminalError = ordinary();
+    terminalError.standardError = stream(S_IFCHR, 22);
+    terminalError.standardError.terminal = true;
+
     NameFacts deleted = existing(S_IFREG, 40, "/proc/self/fd/5");  // a link to a deleted file
     deleted.finalExists = false;
     deleted.finalError = 0;
@@ -127,6 +133,10 @@ TEST(OutputTargets, DecisionTable) {
          Kind::StandardOutput},
         {"standard error's file", "/dev/stderr", "", with(ordinary(), existing(S_IFREG, 20)), Kind::None, Kind::None,
          2, "is standard error's file"},
+        {"the null device, standard error's too", "/dev/null", "", with(nullError, existing(S_IFCHR, 21)),
+         Kind::Device},
+        {"standard error's terminal", "/dev/stderr", "", with(terminalError, existing(S_IFCHR, 22)), Kind::None,
+         Kind::None, 2, "is standard error's file"},
         {"-: written after earlier bytes", "-", "", afterText, Kind::StandardOutput},
         {"-: bytes past where it stands", "-", "", overwriting, Kind::None, Kind::None, 2,
          "is a file with 5000 bytes past where it stands"},

@@ -273,7 +273,11 @@ TEST_F(RenderTargets, TemporaryFilesAreNeverLeftAndNeverTakeAnotherFile) {
     const std::string inputBytes = readText(input);
     const pid_t moving = start({"-q", "-", dir / "folder/out.au"}, Streams().feeding(""));
     feed(inputBytes.substr(0, inputBytes.size() / 2));
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    // Renamed once the render has begun writing there.
+    for (int wait = 0; wait < 1000 && !hasHiddenFile(dir / "folder"); ++wait) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ASSERT_TRUE(hasHiddenFile(dir / "folder"));
     fs::rename(dir / "folder", dir / "moved");
     feed(inputBytes.substr(inputBytes.size() / 2));
     const ToolRun moved = finish(moving);

@@ -141,11 +141,17 @@ Target decideName(const std::string& name, const std::string& role, const NameFa
     const auto refuse = [&](const std::string& reason) -> ToolError {
         return ToolError("cannot write '" + name + "': " + reason);
     };
+    // A character device other than a terminal (the null device) is shared by anyone at once:
+    // writing it by name is writing it through the descriptor.
+    const auto isStream = [&](const StreamFacts& stream) {
+        return stream.open && sameFile(facts.found, stream.status) &&
+               (!S_ISCHR(facts.found.st_mode) || stream.terminal);
+    };
     if (facts.lookupError == 0) {
-        if (all.standardOutput.open && sameFile(facts.found, all.standardOutput.status)) {
+        if (isStream(all.standardOutput)) {
             return standardOutputTarget(name, "standard output", all.standardOutput);
         }
-        if (all.standardError.open && sameFile(facts.found, all.standardError.status)) {
+        if (isStream(all.standardError)) {
             throw UsageError(role + " is standard error's file, where the tool's messages go");
         }
     } else if (facts.lookupError != ENOENT) {
