@@ -339,7 +339,9 @@ TEST_F(RenderTargets, TheReplacedFileKeepsItsGroupAttributesAndAcl) {
     EXPECT_EQ(status.st_gid, 4322u);
     EXPECT_EQ(status.st_mode & 0777, acls ? 0640u : 0660u);  // an ACL's group bits are its mask
     char value[256];
-    if (attributes) EXPECT_EQ(getxattr(target.c_str(), "user.take", value, sizeof value), 1);
+    if (attributes) {
+        EXPECT_EQ(getxattr(target.c_str(), "user.take", value, sizeof value), 1);
+    }
     if (acls) {
         const ssize_t size = getxattr(target.c_str(), "system.posix_acl_access", value, sizeof value);
         EXPECT_EQ(std::string(value, static_cast<std::size_t>(std::max<ssize_t>(size, 0))), acl);
