@@ -83,11 +83,6 @@ void removeLeftovers(int folder, const std::string& prefix, const KeptFile& inpu
 
 }  // namespace
 
-std::string temporaryNamePattern(const std::string& finalPath) {
-    return (std::filesystem::path(folderOf(finalPath)) / temporaryPrefix(finalPath)).string() +
-           std::string(kRandomLetters, 'X');
-}
-
 ReplacingFile::ReplacingFile(const Target& target, int stopSlot, const KeptFile& input)
     : target(target), stopSlot(stopSlot) {
     if (target.kind == Target::Kind::StandardOutput) {

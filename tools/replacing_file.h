@@ -2,17 +2,15 @@
 // not yet taken) is written to a temporary file beside it and renamed over it only when
 // complete; a device or FIFO is written to directly and never replaced; standard output is
 // written where its descriptor stands. Used for the audio and for the editor picture alike.
+// The temporary file's name is hidden, beside the final one, says whose it is
+// (".NAME.pektchorus-render-XXXXXX", within the length a name may have); the next render to the
+// same name removes one left by a render that was killed (SIGKILL), which no handler could.
 #pragma once
 
 #include <string>
 #include <vector>
 
 #include "tools/output_targets.h"
-
-// The temporary file's name: hidden, beside the final one, saying whose it is, and within the
-// length a name may have. The next render to the same OUTPUT removes one left by a render that
-// was killed (SIGKILL), which no handler could remove.
-std::string temporaryNamePattern(const std::string& finalPath);
 
 // What a sweep of leftovers must never remove: the input's file.
 struct KeptFile {
