@@ -1,5 +1,7 @@
 #include "formats/adapter/effect_adapter.h"
 
+#include <algorithm>
+#include <cmath>
 #include <new>
 
 #include "core/create_instance.h"
@@ -82,6 +84,16 @@ void EffectAdapter::setParameter(std::int32_t index, float normalised) {
     const std::uint32_t bits = floatBits(normalised);
     if (lastSent[static_cast<std::size_t>(index)].exchange(bits, std::memory_order_relaxed) == bits) return;
     effect->setParameter(effect, index, normalised);
+}
+
+bool EffectAdapter::setHostValue(std::int32_t index, double value) {
+    if (!isValidParameter(index)) return false;
+    if (std::isnan(value)) {
+        if (isContinuousParameter(index)) return false;
+        value = 0.0;
+    }
+    setParameter(index, static_cast<float>(std::clamp(value, 0.0, 1.0)));
+    return true;
 }
 
 float EffectAdapter::parameter(std::int32_t index) const {

@@ -52,6 +52,11 @@ public:
     // Passes a normalised value on to the effect when it differs from the last one the effect got
     // from here or from its editor; unknown indices are ignored.
     void setParameter(std::int32_t index, float normalised);
+    // A value from a host that saves the values it reads and sends them back (CLAP, VST 3): held
+    // at the boundary so that every state saved afterwards loads again. Outside 0..1 it is clamped
+    // to the nearer end; a continuous parameter refuses a value that is not a number (false,
+    // nothing changes), a switch takes it as off, as its rule does.
+    bool setHostValue(std::int32_t index, double value);
     // The last value the effect got (its own value at first).
     float parameter(std::int32_t index) const;
     // The effect's own value now, as a host reads it back and a state saves it: a switch is 0 or

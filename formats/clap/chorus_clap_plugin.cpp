@@ -102,7 +102,7 @@ void ChorusClapPlugin::reset() {
 void ChorusClapPlugin::applyEvent(const clap::EventHeader& event) {
     const clap::EventParamValue* change = asValueEvent(event);
     if (change && change->paramId < static_cast<clap::Id>(kNumParameters))
-        effect->setParameter(static_cast<std::int32_t>(change->paramId), static_cast<float>(change->value));
+        effect->setHostValue(static_cast<std::int32_t>(change->paramId), change->value);
 }
 
 clap::ProcessStatus ChorusClapPlugin::process(const clap::Process& p) {
