@@ -4,6 +4,7 @@
 #include <cmath>
 #include <new>
 
+#include "core/chorus_effect.h"
 #include "core/create_instance.h"
 #include "core/parameter_display.h"
 #include "core/sample_rate_range.h"
@@ -23,7 +24,7 @@ std::unique_ptr<EffectAdapter> EffectAdapter::create(double sampleRate, EffectHo
     }
     // The order of a VST 2 host's start.
     adapter->dispatch(effOpen);
-    adapter->setSampleRate(sampleRate);
+    if (!adapter->setSampleRate(sampleRate)) return nullptr;
     return adapter;
 }
 
@@ -43,8 +44,9 @@ void EffectAdapter::recordEffectValues() {
 
 bool EffectAdapter::setSampleRate(double sampleRate) {
     if (!isAcceptedSampleRate(sampleRate)) return false;
-    dispatch(effSetSampleRate, 0, 0, nullptr, static_cast<float>(sampleRate));
-    return true;
+    const auto rate = static_cast<float>(sampleRate);
+    dispatch(effSetSampleRate, 0, 0, nullptr, rate);
+    return static_cast<const ChorusEffect*>(AudioEffect::fromAeffect(effect))->getRingSampleRate() == rate;
 }
 
 void EffectAdapter::selectProgram(std::int32_t program) {

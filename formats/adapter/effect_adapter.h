@@ -32,7 +32,8 @@ enum ParameterFlag : std::uint32_t {
 
 class EffectAdapter final : private EffectHost {
 public:
-    // Null when the sample rate is outside the effect's range or the effect cannot be made. The
+    // Null when the sample rate is outside the effect's range or the effect (its ring at this
+    // rate included) cannot be made. The
     // host may be null (nothing is passed on) and must outlive the adapter.
     static std::unique_ptr<EffectAdapter> create(double sampleRate, EffectHost* host);
     ~EffectAdapter() override;  // switches off and closes the effect
@@ -40,8 +41,10 @@ public:
     EffectAdapter(const EffectAdapter&) = delete;
     EffectAdapter& operator=(const EffectAdapter&) = delete;
 
-    // A new sample rate, while switched off (it sizes the delay ring). False, changing nothing,
-    // for a rate outside the effect's range.
+    // A new sample rate, while switched off (it sizes the delay ring). False for a rate outside
+    // the effect's range, which changes nothing, and for one whose ring could not be allocated:
+    // the effect keeps the ring it had, made for another rate, and must not run until a rate
+    // is set that takes.
     bool setSampleRate(double sampleRate);
 
     // Switches processing on (the delay line starts silent) and off again.
