@@ -159,6 +159,15 @@ bool EffectAdapter::loadStateBytes(std::span<const std::uint8_t> bytes) {
 }
 
 void EffectAdapter::process(const float* const* inputs, float* const* outputs, std::uint32_t frames) {
+    if (frames == 0) {
+        // A block of no frames still counts for the effect (it takes a VST 2 host's
+        // processReplacing of 0 frames as a block), so every format forwards it. It reads and
+        // writes no sample: where a format has no buffers for it, any address will do.
+        float unused[2] = {};
+        float* none[2] = {unused, unused + 1};
+        effect->processReplacing(effect, none, none, 0);
+        return;
+    }
     // The effect's interface takes mutable pointers; it never writes to its inputs.
     float* in[2] = {const_cast<float*>(inputs[0]), const_cast<float*>(inputs[1])};
     float* out[2] = {outputs[0], outputs[1]};

@@ -90,7 +90,9 @@ public:
     bool loadStateBytes(std::span<const std::uint8_t> bytes);
 
     // --- audio ---------------------------------------------------------------------------------
-    // One block, two channels each; inputs and outputs may be the same buffers.
+    // One block, two channels each; inputs and outputs may be the same buffers. A block of no
+    // frames is passed on too (the effect counts it, as from a VST 2 host); its buffers are not
+    // read and may be null.
     void process(const float* const* inputs, float* const* outputs, std::uint32_t frames);
 
     // --- editor --------------------------------------------------------------------------------
