@@ -120,6 +120,10 @@ const char* EffectAdapter::name(std::int32_t index) {
     return isValidParameter(index) ? parameterInfo(index).name : "";
 }
 
+const char* EffectAdapter::label(std::int32_t index) {
+    return isValidParameter(index) ? parameterInfo(index).label : "";
+}
+
 float EffectAdapter::defaultValue(std::int32_t index) {
     return isValidParameter(index) ? parameterInfo(index).defaultValue : 0.0f;
 }

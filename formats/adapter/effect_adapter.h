@@ -70,12 +70,13 @@ public:
     void selectProgram(std::int32_t program);
     std::int32_t program() const;
 
-    // What every format shows of a parameter: its kParameter* flags, name, default (normalised), its
-    // display text for
+    // What every format shows of a parameter: its kParameter* flags, name, label (the VST 2 unit
+    // text), default (normalised), its display text for
     // a normalised value (the VST 2 edition's, written into text with at most capacity bytes), and
     // the way back from a text a user typed.
     static std::uint32_t flags(std::int32_t index);
     static const char* name(std::int32_t index);
+    static const char* label(std::int32_t index);
     static float defaultValue(std::int32_t index);
     static void displayText(std::int32_t index, float normalised, char* text, std::size_t capacity);
     static std::optional<float> valueFromText(std::int32_t index, const char* text);
