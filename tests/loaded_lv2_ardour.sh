@@ -33,6 +33,7 @@ backend:set_sample_rate(rate)
 AudioEngine:start(false)
 assert(create_session("$work/session", "session", rate))
 local lv2track, vsttrack = table.unpack(new_tracks(2))
+print("session ready")
 local vstid = nil
 for p in ARDOUR.LuaAPI.list_plugins():iter() do
   if p.type == ARDOUR.PluginType.LXVST and p.name == "PektChorus" then vstid = p.unique_id end
@@ -64,8 +65,7 @@ measure("bypassed", measured)
 close_session()
 LUA
 } >"$work/cancel.lua"
-output=$(cd "$work" && "${ardour[@]}" timeout 300 ardour7-lua "$work/cancel.lua" 2>&1 | tee "$work/ardour.log" | grep "^peak" || true)
-[ -n "$output" ] || tail -n 20 "$work/ardour.log"
+output=$(ardour_lua_run "$work/cancel.lua" "$work/ardour.log")
 echo "$output"
 ardour_expect "$output" same silent
 ardour_expect "$output" differ heard
