@@ -94,16 +94,20 @@ LUA
 }
 
 # ardour_lua_run SCRIPT LOG: runs SCRIPT in ardour7-lua (in the environment `ardour`, from
-# SCRIPT's folder), its output into LOG, and prints its "peak" lines. SCRIPT prints "session
-# ready" once its session exists; on a loaded machine Ardour's start sometimes fails before that
-# (its transport masters' ports registered twice), and only then is the script run again, up to
-# three times in all. Whatever comes after "session ready" counts as it is.
+# SCRIPT's folder, where it makes its session in the folder `session`), its output into LOG, and
+# prints its "peak" lines. SCRIPT prints "ready" once
+# its session, tracks and plug-ins are set up and the engine runs; on a loaded machine Ardour
+# sometimes fails before that (a restart of its engine registers its transport masters' ports
+# twice, and the program ends), and only then is the script run again, up to three times in all
+# (each within 120 seconds, so all three fit the test's time limit).
+# Whatever comes after "ready" counts as it is.
 ardour_lua_run() {
   local attempt
   for attempt in 1 2 3; do
-    (cd "$(dirname "$1")" && "${ardour[@]}" timeout 300 ardour7-lua "$1" >"$2" 2>&1) || true
-    grep -q "^session ready" "$2" && break
-    echo "Ardour did not start the session (attempt $attempt): $(grep -m1 -E 'ERROR|rror' "$2" || tail -n1 "$2")" >&2
+    rm -rf "$(dirname "$1")/session"
+    (cd "$(dirname "$1")" && "${ardour[@]}" timeout 120 ardour7-lua "$1" >"$2" 2>&1) || true
+    grep -q "^ready" "$2" && break
+    echo "Ardour did not get ready (attempt $attempt): $(grep -m1 -E 'ERROR|rror' "$2" || tail -n1 "$2")" >&2
   done
   grep "^peak" "$2" || tail -n 20 "$2" >&2
 }

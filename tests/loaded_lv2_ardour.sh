@@ -33,7 +33,6 @@ backend:set_sample_rate(rate)
 AudioEngine:start(false)
 assert(create_session("$work/session", "session", rate))
 local lv2track, vsttrack = table.unpack(new_tracks(2))
-print("session ready")
 local vstid = nil
 for p in ARDOUR.LuaAPI.list_plugins():iter() do
   if p.type == ARDOUR.PluginType.LXVST and p.name == "PektChorus" then vstid = p.unique_id end
@@ -54,7 +53,9 @@ set(8, 1, 1)
 AudioEngine:stop(false)
 lv2track:add_processor_by_index(lv2, 0, nil, true)
 vsttrack:add_processor_by_index(vst, 0, nil, true)
-AudioEngine:start(false)
+assert(AudioEngine:start(false) == 0)
+run_for(rate // 10)
+print("ready")
 local measured = {lv2track, vsttrack}
 measure("same", measured)
 ARDOUR.LuaAPI.set_processor_param(lv2, 0, 50)
