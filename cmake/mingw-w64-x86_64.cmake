@@ -16,8 +16,9 @@ set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
-# A host loads the plug-in without our compiler's runtime DLLs next to it.
-set(PEKT_STATIC_RUNTIME "-static -static-libgcc -static-libstdc++")
+# A host loads the plug-in without our compiler's runtime DLLs next to it. No link time in the
+# PE header, so a rebuild gives the same bytes.
+set(PEKT_STATIC_RUNTIME "-static -static-libgcc -static-libstdc++ -Wl,--no-insert-timestamp")
 set(CMAKE_EXE_LINKER_FLAGS_INIT "${PEKT_STATIC_RUNTIME}")
 set(CMAKE_SHARED_LINKER_FLAGS_INIT "${PEKT_STATIC_RUNTIME}")
 set(CMAKE_MODULE_LINKER_FLAGS_INIT "${PEKT_STATIC_RUNTIME}")

@@ -2,19 +2,25 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <iterator>
 
 #include "host/gui/desktop_scale.h"
 
 namespace {
 
 const layout::Scale& nearestScale(double wanted) {
+    // Past the ends the distances to the steps can round to one value (1e30 is as far from 1 as
+    // from 2 in a double), which the search below would settle for the first step.
+    const layout::Scale& largest = std::end(layout::kScales)[-1];
+    if (wanted >= largest.factor) return largest;
     const layout::Scale* best = &layout::kScales[0];
     for (const layout::Scale& scale : layout::kScales)
         if (std::fabs(scale.factor - wanted) < std::fabs(best->factor - wanted)) best = &scale;
     return *best;
 }
 
-bool asks(double scale) { return std::isfinite(scale) && scale > 0.0; }
+// Above 0, up to and including +infinity; NaN asks for nothing.
+bool asks(double scale) { return scale > 0.0; }
 
 }  // namespace
 

@@ -5,9 +5,9 @@
 
 #include "editor/editor_layout.h"
 
-// The first of the three requests that asks for something (a positive finite number), rounded to
-// the nearest scale of layout::kScales (a tie goes to the smaller one, and anything past the
-// ends to the end); scale 1 when none asks. In order of precedence: the user's own setting, the
+// The first of the three requests that asks for something (a number above 0, +infinity
+// included), rounded to the nearest scale of layout::kScales (a tie goes to the smaller one, and
+// anything past the ends, however far, to the end); scale 1 when none asks. In order of precedence: the user's own setting, the
 // host's announced scale, the desktop's.
 const layout::Scale& chooseScale(double user, double host, double desktop);
 

@@ -27,12 +27,19 @@ TEST(EditorScale, FirstRequestThatAsksWinsRoundedToASupportedStep) {
         {2, 1.5, 1, 2.0},        // the user before everyone
         {1, 2, 2, 1.0},          // the user's 1 is a request too
         {-1, kNaN, 2, 2.0},      // what asks for nothing is passed over
-        {kInf, 0, 1.5, 1.5},
+        {-kInf, 0, 1.5, 1.5},
         {0, 1.25, 0, 1.0},       // halfway: the smaller step
         {0, 1.26, 0, 1.5},
         {0, 1.75, 0, 1.5},
         {0, 1.8, 0, 2.0},
-        {0, 3, 0, 2.0},          // past the largest step
+        {0, 3, 0, 2.0},          // past the largest step, however far
+        {0, 1000, 0, 2.0},
+        {0, 1e15, 0, 2.0},
+        {0, 1e30, 0, 2.0},       // as far from 1 as from 2 in a double
+        {0, 3.4e38, 0, 2.0},     // the largest float a host can announce
+        {0, kInf, 0, 2.0},
+        {kInf, 0, 1.5, 2.0},
+        {0, 1e-30, 0, 1.0},
         {0, 0.5, 0, 1.0},        // below the smallest
         {0, 0, 144.0 / 96, 1.5}, // Xft.dpi 144
     };

@@ -273,6 +273,15 @@ TEST_F(EditorScaleChoice, UserSettingBeatsTheHostAndBadAnnouncementsAreRefused) 
     EXPECT_EQ(rect(), (std::vector<int>{0, 0, 400, 680}));
 }
 
+TEST_F(EditorScaleChoice, AnnouncementsPastTheLargestScaleGiveTheLargest) {
+    const std::vector<int> largest{0, 0, 400, 680};
+    for (float huge : {3.0f, 1000.0f, 1e30f, std::numeric_limits<float>::max()}) {
+        announce(1.0f);
+        EXPECT_EQ(announce(huge), 1) << huge;
+        EXPECT_EQ(rect(), largest) << huge;
+    }
+}
+
 TEST_F(EditorScaleChoice, DesktopScaleCountsForWindowsOnTheDesktopOnly) {
     setenv("GDK_SCALE", "2", 1);
     // A host sizes its window for a window on the desktop...

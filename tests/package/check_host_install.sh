@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs the Debian package on this machine, checks that Ardour lists the plug-in from its
 # default VST path and the LV2 bundle from its default LV2 path, and that the render tool finds
-# the plug-in from any folder, then removes the package and checks that none of its files is left.
+# the plug-in from any folder, then removes the package and checks that none of its files is left
+# (folders other packages also own stay).
 # Skipped (exit 77) where Ardour is missing or where PektChorus is already installed, which this
 # check must not disturb. Needs root.
 # Usage: check_host_install.sh DEB
@@ -64,15 +65,10 @@ first=$(cd "$work/elsewhere" && env -u VST_PATH -u LXVST_PATH HOME="$work/home" 
 
 dpkg -r pektchorus >"$work/remove.log" 2>&1 || { cat "$work/remove.log"; fail "dpkg -r failed"; }
 installed=0
-# Folders such as /usr/bin stay for other packages; the package's own files and folders go.
-left=""
-while IFS= read -r path; do
-  if [ -f "$path" ] || [ -L "$path" ]; then left+="$path"$'\n'; fi
-  case $path in
-    /usr/lib/vst | /usr/lib/lv2/PektChorus.lv2 | /usr/share/doc/pektchorus) [ ! -d "$path" ] || left+="$path"$'\n' ;;
-  esac
-done <<<"$files"
-[ -z "$left" ] || fail "dpkg -r left behind: $left"
+# Folders such as /usr/bin or another plug-in package's /usr/lib/vst stay; the package's own
+# files and folders go.
+echo "$files" >"$work/files"
+left=$("$(dirname "$0")/package_leftovers.sh" / "$work/files") || fail "dpkg -r left behind: $left"
 dpkg-query -W pektchorus >/dev/null 2>&1 && fail "dpkg still knows pektchorus after dpkg -r"
 [ $status -eq 0 ] && echo "installed on this machine, found by Ardour (VST 2 and LV2) and by the render tool, removed without a trace"
 exit $status

@@ -2,7 +2,8 @@
 # Installs the Debian package into a copy of a Debian 11 root where the project was never built,
 # runs the installed render tool from another folder (it must find /usr/lib/vst/PektChorus.so by
 # itself), checks that the released plug-in renders the same bits as this machine's build, then
-# removes the package and checks that nothing of it is left. Needs root for chroot.
+# removes the package and checks that nothing of it is left, also where another package owns the
+# plug-in folders. Needs root for chroot.
 # Usage: check_install.sh DEB CLEAN_ROOT SCRATCH RENDER_TOOL PLUGIN
 #   RENDER_TOOL and PLUGIN: this machine's build, which renders the reference.
 set -euo pipefail
@@ -59,4 +60,39 @@ else
   fail "dpkg -r left the root changed:"
   cat "$scratch/tree.diff"
 fi
+
+# Where another package owns the plug-in folders (another plug-in package in /usr/lib/vst,
+# /usr/lib/lv2 and /usr/lib/clap), removing ours leaves the folders and the other's files, and
+# nothing of ours.
+neighbour=$scratch/neighbour
+mkdir -p "$neighbour/DEBIAN" "$neighbour/usr/lib/vst" "$neighbour/usr/lib/lv2/Neighbour.lv2" \
+  "$neighbour/usr/lib/clap"
+touch "$neighbour/usr/lib/vst/Neighbour.so" "$neighbour/usr/lib/lv2/Neighbour.lv2/manifest.ttl" \
+  "$neighbour/usr/lib/clap/Neighbour.clap"
+printf '%s\n' "Package: pektchorus-test-neighbour" "Version: 1" "Architecture: all" \
+  "Maintainer: PektChorus tests <tests@example.invalid>" "Description: plug-in folders of another package" \
+  >"$neighbour/DEBIAN/control"
+dpkg-deb --root-owner-group --build "$neighbour" "$root/tmp/neighbour.deb" >/dev/null
+in_root dpkg -i /tmp/neighbour.deb >"$scratch/dpkg-neighbour.log" 2>&1 ||
+  { cat "$scratch/dpkg-neighbour.log"; fail "dpkg -i of the neighbour package failed"; exit 1; }
+tree >"$scratch/before-neighbour"
+in_root dpkg -i /tmp/pektchorus.deb >"$scratch/dpkg-install.log" 2>&1 ||
+  { cat "$scratch/dpkg-install.log"; fail "dpkg -i beside the neighbour package failed"; exit 1; }
+in_root dpkg -L pektchorus >"$scratch/files"
+grep -qx /usr/lib/vst "$scratch/files" || fail "the package does not list /usr/lib/vst"
+in_root dpkg -r pektchorus >"$scratch/dpkg-remove.log" 2>&1 ||
+  { cat "$scratch/dpkg-remove.log"; fail "dpkg -r beside the neighbour package failed"; }
+leftovers=$(dirname "$0")/package_leftovers.sh
+if left=$("$leftovers" "$root" "$scratch/files"); then
+  echo "dpkg -r pektchorus beside another plug-in package: nothing of ours left, its folders kept"
+else
+  fail "dpkg -r beside another plug-in package left: $left"
+fi
+tree >"$scratch/after-neighbour"
+diff "$scratch/before-neighbour" "$scratch/after-neighbour" ||
+  fail "dpkg -r beside another plug-in package changed the root"
+# The same check sees a file of ours that is left behind.
+touch "$root/usr/lib/vst/PektChorus.so"
+left=$("$leftovers" "$root" "$scratch/files") && fail "a leftover PektChorus.so went unnoticed"
+[ "$left" = /usr/lib/vst/PektChorus.so ] || fail "a leftover PektChorus.so was reported as: $left"
 exit $status

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Checks the files scripts/package wrote: the checksums, what the Debian package holds and
-# declares (lintian reports no error), and that both archives hold the plug-in they should.
+# declares (lintian reports no error), and that both archives hold the plug-in they should (the
+# Linux one also the render tool, which finds the plug-in beside it).
 # Usage: check_release_files.sh DIST VERSION WINDOWS_DLL   (the Windows .clap is beside the DLL)
 set -euo pipefail
 dist=$1 version=$2 dll=$3
@@ -40,6 +41,10 @@ field() { dpkg-deb -f "$deb" "$1"; }
 [ "$(field Version)" = "$version" ] || fail "Version is $(field Version), CMake says $version"
 depends=$(field Depends)
 echo "Depends: $depends"
+description=$(field Description)
+for format in "VST 2" LV2 CLAP; do
+  grep -q "$format" <<<"$description" || fail "the package's description does not name $format"
+done
 # Computed from the binaries: the C library, X11 for the editor, libsndfile and libpng for the tool.
 for library in libc6 libx11-6 libsndfile1 libpng16-16; do
   grep -qE "(^|, )$library( |,|$)" <<<"$depends" || fail "Depends lacks $library"
@@ -59,7 +64,9 @@ PektChorus/PektChorus.lv2/PektChorus_ui.so
 PektChorus/PektChorus.lv2/manifest.ttl
 PektChorus/PektChorus.so
 PektChorus/README.md
-PektChorus/copyright" "$(tar -tzf "$tarball" | LC_ALL=C sort)"
+PektChorus/copyright
+PektChorus/pektchorus-render
+PektChorus/pektchorus-render.1" "$(tar -tzf "$tarball" | LC_ALL=C sort)"
 mkdir -p "$work/tar"
 tar -xzf "$tarball" -C "$work/tar"
 cmp "$work/tar/PektChorus/PektChorus.so" "$work/deb/usr/lib/vst/PektChorus.so" ||
@@ -74,6 +81,14 @@ if objdump -p "$work/deb/usr/lib/lv2/PektChorus.lv2/PektChorus.so" | grep -q 'NE
 fi
 cmp "$work/tar/PektChorus/copyright" "$work/deb/usr/share/doc/pektchorus/copyright" ||
   fail "the archive's copyright is not the package's"
+cmp "$work/tar/PektChorus/pektchorus-render" "$work/deb/usr/bin/pektchorus-render" ||
+  fail "the archive's render tool is not the package's"
+cmp "$work/tar/PektChorus/pektchorus-render.1" <(gzip -dc "$work/deb/usr/share/man/man1/pektchorus-render.1.gz") ||
+  fail "the archive's manual page is not the package's"
+# Unpacked anywhere, the tool runs the plug-in beside it.
+first=$(cd "$work" && env -u VST_PATH -u LXVST_PATH HOME="$work" tar/PektChorus/pektchorus-render --info | head -n1)
+[ "$first" = "plug-in     $work/tar/PektChorus/PektChorus.so" ] ||
+  fail "the archive's render tool, run where it was unpacked, says: $first"
 
 echo "== $(basename "$zipfile")"
 same_list "files in the windows archive" "PektChorus/
