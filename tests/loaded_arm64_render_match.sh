@@ -16,11 +16,11 @@ cases="44100   stereo 512   --program 0
 48000   stereo 64    --set Voices=1 --set StereoVoices=1 --set Mix=0.7
 44100   mono   77    --set StereoVoices=0 --set Voices=1
 96000   stereo 4096  --set Depth=1 --set Rate1=1 --set Rate2=0 --set Spread=0.25
-22050   mono   1     --program 7
+22050   mono   1     --set Rate1=0 --set Rate2=1 --set Depth=0.1 --set StereoVoices=1
 8000    stereo 333   --set Delay=1 --set Mix=1 --tail 0.5
 192000  stereo 65536 --set Voices=0 --set StereoVoices=0 --set Delay=0 --tail 0.2
 44100   stereo 1500  --set Bypass=1
-44100   stereo 256   --program 15 --set Mix=0.25 -b 24"
+44100   stereo 256   --set Mix=0.25 --set Spread=1 -b 24"
 
 status=0
 row=0
@@ -29,7 +29,7 @@ while read -r rate input block options; do
   name="$row-$rate-$input-$block"
   "$x86/pektchorus-testsignal" --seconds 0.6 --rate "$rate" "$scratch/$name-in.wav" >/dev/null
   if [ "$input" = mono ]; then
-    sox "$scratch/$name-in.wav" -c 1 "$scratch/$name-mono.wav" remix 1
+    sox -V1 "$scratch/$name-in.wav" -c 1 "$scratch/$name-mono.wav" remix 1
     mv "$scratch/$name-mono.wav" "$scratch/$name-in.wav"
   fi
   # shellcheck disable=SC2086  # the options are words
