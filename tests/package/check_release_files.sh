@@ -103,9 +103,11 @@ PektChorus/PektChorus.lv2/manifest.ttl
 PektChorus/PektChorus.so
 PektChorus/README.md
 PektChorus/copyright"
-# arm64: the same files as x86-64, whatever formats that holds.
-check_deb "$deb_arm64" arm64 AArch64 "$(package_files "$deb")"
-check_linux_archive "$tarball_arm64" arm64 "$(archive_files "$tarball")"
+# arm64: the same files as x86-64, whatever formats that holds (a bundle's folder named for the
+# machine, such as Contents/x86_64-linux, named for arm64's).
+for_arm64() { sed 's,/x86_64-linux/,/aarch64-linux/,' | LC_ALL=C sort; }
+check_deb "$deb_arm64" arm64 AArch64 "$(package_files "$deb" | for_arm64)"
+check_linux_archive "$tarball_arm64" arm64 "$(archive_files "$tarball" | for_arm64)"
 
 echo "== $(basename "$zipfile")"
 same_list "files in the windows archive" "PektChorus/
