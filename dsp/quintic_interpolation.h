@@ -18,14 +18,18 @@ struct TapIndices {
     double fraction;
 };
 
-// Splits a read position (at least 1, at most ringLength + kLargestVoiceOffset) into four ring
-// indices, each index at or past the ring's end brought back by one ring length.
+// Splits a read position (above 0, at most ringLength + kLargestVoiceOffset) into four ring
+// indices, each index at or past the ring's end brought back by one ring length. A position is at
+// least 1 but for a rounding step: a Depth ramp down to 0 can end just below 0, and at read
+// position 0 the first index is then -1, the ring's last cell.
 inline TapIndices splitTapPosition(std::int32_t ringLength, double position) {
     const auto n = static_cast<std::int32_t>(position);
     TapIndices tap{{n - 1, n, n + 1, n + 2}, position - n};
-    if (tap.index[3] >= ringLength) {
+    // One test for both ends: n - 1 below 0 turns into a huge unsigned number.
+    if (static_cast<std::uint32_t>(tap.index[0]) > static_cast<std::uint32_t>(ringLength - 4)) {
         for (std::int32_t& index : tap.index) {
             if (index >= ringLength) index -= ringLength;
+            if (index < 0) index += ringLength;
         }
     }
     return tap;

@@ -2,7 +2,7 @@
 
 #include <atomic>
 
-#if defined(__x86_64__) || defined(__i386__)
+#if defined(__x86_64__)
 #include <cpuid.h>
 #endif
 
@@ -72,6 +72,11 @@ void finishBlock(VoiceEngineState& state, const BlockRun& run, const DelayRingVi
     state.lfoPhase2 = run.phase2;
 }
 
+#if defined(__x86_64__)
+// The staged kernels exist on x86-64 only (dsp/CMakeLists.txt); elsewhere every path but the
+// per-sample one is unavailable.
+constexpr EnginePath kBaselinePath = EnginePath::Sse2;
+
 bool cpuHasAvx2() {
     __builtin_cpu_init();
     return __builtin_cpu_supports("avx2");
@@ -91,15 +96,22 @@ bool cpuHasAvx512() {
     constexpr unsigned kRegisterState = 0xe6;  // bits 1, 2, 5, 6, 7
     return (low & kRegisterState) == kRegisterState;
 }
+#else
+constexpr EnginePath kBaselinePath = EnginePath::PerSample;
+#endif
 
 }  // namespace
 
 bool enginePathAvailable(EnginePath path) {
+#if defined(__x86_64__)
     static const bool avx2 = cpuHasAvx2();
     static const bool avx512 = avx2 && cpuHasAvx512();
     if (path == EnginePath::Avx2) return avx2;
     if (path == EnginePath::Avx512) return avx512;
     return true;
+#else
+    return path == EnginePath::PerSample;
+#endif
 }
 
 namespace {
@@ -110,7 +122,7 @@ std::atomic<bool> pathChosen{false};
 EnginePath bestEnginePath() {
     static const EnginePath best = enginePathAvailable(EnginePath::Avx512) ? EnginePath::Avx512
                                    : enginePathAvailable(EnginePath::Avx2) ? EnginePath::Avx2
-                                                                           : EnginePath::Sse2;
+                                                                           : kBaselinePath;
     if (pathChosen.load(std::memory_order_relaxed)) return chosenPath.load(std::memory_order_relaxed);
     return best;
 }
@@ -137,11 +149,12 @@ void renderVoicesOn(EnginePath path, bool stereoInput, VoiceEngineState& state,
                     const VoiceSums* sums) {
     BlockRun run = setUpBlock(stereoInput, state, ring, parameters, sampleFrames);
     if (sampleFrames > 0) {
-        if (!enginePathAvailable(path)) path = EnginePath::Sse2;
+        if (!enginePathAvailable(path)) path = kBaselinePath;
         switch (path) {
             case EnginePath::PerSample:
                 renderPerSample(run, ring, fade, inputs, outputs, 0, sampleFrames, sums);
                 break;
+#if defined(__x86_64__)
             case EnginePath::Sse2:
                 renderStaged(run, ring, fade, inputs, outputs, runVoiceKernelSse2, sums);
                 break;
@@ -151,6 +164,10 @@ void renderVoicesOn(EnginePath path, bool stereoInput, VoiceEngineState& state,
             case EnginePath::Avx512:
                 renderStaged(run, ring, fade, inputs, outputs, runVoiceKernelAvx512, sums);
                 break;
+#else
+            default:
+                break;
+#endif
         }
     }
     finishBlock(state, run, ring, parameters);

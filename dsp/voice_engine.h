@@ -8,8 +8,9 @@
 #include "dsp/voice_engine_state.h"
 
 enum class EnginePath {
-    PerSample,  // one sample at a time in the algorithm's order, two reads per SSE2 vector
-    Sse2,       // staged blocks, four frames per pair of SSE2 registers (any x86-64)
+    PerSample,  // one sample at a time in the algorithm's order, two reads per two-double vector
+    Sse2,       // staged blocks, four frames per pair of SSE2 registers (any x86-64; the staged
+                //   paths exist on x86-64 only)
     Avx2,       // staged blocks, four frames per vector
     Avx512,     // staged blocks, eight frames per vector
 };

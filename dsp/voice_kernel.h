@@ -35,6 +35,7 @@ struct KernelPiece {
     double* sumRight;  // optional
 };
 
+// Built for x86-64 targets only.
 void runVoiceKernelSse2(const KernelPiece& piece);
 void runVoiceKernelAvx2(const KernelPiece& piece);
 void runVoiceKernelAvx512(const KernelPiece& piece);

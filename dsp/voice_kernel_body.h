@@ -137,7 +137,7 @@ struct Coefficients {
 
 // Both channels in one block of memory, so one base register reaches every coefficient.
 struct PieceCoefficients {
-    alignas(64) double before[8];  // read (never used) when cell 0 is formed with the others
+    alignas(64) double before[8];  // read when cell 0 is formed with the others, then re-formed
     Coefficients channel[2];
 };
 
@@ -184,8 +184,8 @@ void formCoefficients(Coefficients& k, const float* channel, std::int32_t ringLe
     // Taps of frame i lie in cells i .. i + kTapReach beyond the read start, wrapping at the
     // ring's end.
     const std::int32_t cells = frames + kTapSpan - 1;
-    // Polynomial cells 1 .. cells - 3, the last whose four samples are staged; cell 0 is formed
-    // too (from the sample before the piece, never used) so that every vector store is aligned.
+    // Polynomial cells 0 .. cells - 3, the last whose four samples are staged. Cell 0, from the
+    // sample before the piece, is read only where a voice's offset is a rounding step below 0.
     const std::int32_t last = cells - 3;
     std::int32_t u = 0;
     if (readStart >= 1 && readStart + cells <= ringLength) {
@@ -203,6 +203,11 @@ void formCoefficients(Coefficients& k, const float* channel, std::int32_t ringLe
         formCoefficientsAt<VectorLanes>(k, u);
     }
     for (; u <= last; ++u) formCoefficientsAt<ScalarLane>(k, u);
+    // Cell 0 once more, from the ring's sample before the piece: a Depth ramp that ends a rounding
+    // step below 0 has the piece's first frame read it (the per-sample path's first index at read
+    // position - 1, the ring's last cell at read position 0).
+    const float before = channel[readStart == 0 ? ringLength - 1 : readStart - 1];
+    formCoefficientsAt<ScalarLane>(k, 0, before, k.y[0], k.y[1], k.y[2]);
 }
 
 // The polynomial of the cells at `at` (a channel's samples), lane k at at[k] or, where the vector

@@ -2,13 +2,16 @@
 // double-precision voice sums (float outputs can hide a difference in the last bits of a sum).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #include <vector>
 
 #include "dsp/quintic_interpolation.h"
 #include "dsp/voice_engine.h"
+#include "tests/support/guarded_buffer.h"
 #include "tests/support/reference_chorus.h"
 #include "tests/support/test_random.h"
 
@@ -72,6 +75,8 @@ bool sameBits(float a, float b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
 // Drives one engine path directly, block by block, next to the model's engine: same ring, same
 // parameters, same write-position jumps. Every voice sum, output, ring cell and state must agree.
+// The ring's channels sit between guard zones of signalling NaNs: a read outside the ring shows in
+// the sums even where no sanitizer watches.
 struct PathRun {
     PathRun(EnginePath p, int length, bool stereoInput) : path(p), ringLength(length), stereo(stereoInput) {}
     EnginePath path;
@@ -81,18 +86,25 @@ struct PathRun {
     std::vector<float> fade = reference::fadeTable(1024);
     reference::Ring model;
     reference::EngineState modelState;
-    std::vector<float> left, right;
+    GuardedBuffer<float> left{static_cast<std::size_t>(ringLength)};
+    GuardedBuffer<float> right{static_cast<std::size_t>(ringLength)};
     DelayRingView ring{};
     VoiceEngineState state;
 
-    void setUp() {
+    void setUp() { setUp(ringLength / 3, ringLength / 30 + 40); }
+
+    // Read position, and the write position the given distance ahead of it; an empty ring and
+    // new engine states, so one run can start over.
+    void setUp(int readPosition, int distance) {
         model.length = ringLength;
         model.left.assign(ringLength, 0.0f);
         model.right.assign(ringLength, 0.0f);
-        model.readPosition = ringLength / 3;
-        model.writePosition = (model.readPosition + ringLength / 30 + 40) % ringLength;
-        left = model.left;
-        right = model.right;
+        std::fill_n(left.data(), ringLength, 0.0f);
+        std::fill_n(right.data(), ringLength, 0.0f);
+        state = {};
+        modelState = {};
+        model.readPosition = readPosition;
+        model.writePosition = (readPosition + distance) % ringLength;
         ring = {left.data(), right.data(), ringLength, model.writePosition, model.readPosition};
     }
 
@@ -146,6 +158,7 @@ struct PathRun {
             ASSERT_TRUE(sameBits(left[i], model.left[i]) && sameBits(right[i], model.right[i]))
                 << enginePathName(path) << " cell " << i;
         }
+        ASSERT_TRUE(left.guardsIntact() && right.guardsIntact()) << enginePathName(path);
     }
 };
 
@@ -197,6 +210,57 @@ TEST_P(EnginePaths, VoiceSumsMatchTheModel) {
                 }
             }
             run.checkRing();
+        }
+    }
+}
+
+// A Depth ramp down to 0 (or to a value below it, or not a number, both used as 0) can end a
+// rounding step below 0, so the voices read a hair before the read position + 1. Where the read
+// position is 0 then, the cell before it is the ring's last. Each ramp here ends on that frame: at
+// ring lengths from the lowest sample rate to the highest, with the write position near (per-sample
+// pieces on every path) and far (staged pieces) ahead, and in blocks of 257 frames whose last
+// staged piece is that one frame.
+TEST_P(EnginePaths, DepthRampEndingBelowZeroAtTheRingStart) {
+    const float targets[] = {0.0f, -0.5f, std::numeric_limits<float>::quiet_NaN()};
+    // Where a ramp from `from` down to 0 over `frames` frames ends, added up as the engines do.
+    const auto rampEnd = [](float from, int frames) {
+        double depth = from;
+        const double step = (0.0 - depth) / frames;
+        for (int i = 0; i < frames; ++i) depth += step;
+        return depth;
+    };
+    int caseNumber = 0;
+    for (int ringLength : {1000, 1500, 2000, 44100, 4000000}) {
+        for (bool stereo : {true, false}) {
+            PathRun run(GetParam(), ringLength, stereo);
+            for (int distance : {20, 40 + ringLength / 40}) {
+                for (int frames : {500, 257}) {
+                    float from = 0.5f;
+                    while (rampEnd(from, frames) >= 0.0 && from < 1.0f) from += 0.01f;
+                    ASSERT_LT(rampEnd(from, frames), 0.0) << frames;
+                    for (bool four : {true, false}) {
+                        const float target = targets[caseNumber++ % 3];
+                        SCOPED_TRACE(::testing::Message()
+                                     << "ring " << ringLength << ", distance " << distance << ", "
+                                     << frames << " frames, " << (stereo ? "stereo" : "mono")
+                                     << ", voices " << (four ? 4 : 2) << ", Depth " << from
+                                     << " to " << target);
+                        // The ramp's last frame reads from read position 0.
+                        constexpr int kFirst = 64;
+                        run.setUp((2 * ringLength - frames + 1 - kFirst) % ringLength, distance);
+                        TestRandom r(caseNumber);
+                        reference::Parameters p;
+                        p.voices = four;
+                        p.depth = from;
+                        run.block(p, kFirst, r);
+                        p.depth = target;
+                        run.block(p, frames, r);
+                        ASSERT_EQ(run.ring.readPosition, 1);
+                        run.checkRing();
+                        if (HasFatalFailure()) return;
+                    }
+                }
+            }
         }
     }
 }

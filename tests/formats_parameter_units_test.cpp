@@ -3,11 +3,11 @@
 // value, as one of them that gives it too), and other values as the nearest float.
 #include <gtest/gtest.h>
 
-#include <bit>
 #include <cmath>
 #include <cstdint>
 
 #include "dsp/parameter_table.h"
+#include "formats/adapter/float_bits.h"
 #include "formats/adapter/parameter_units.h"
 
 namespace {
@@ -34,12 +34,12 @@ TEST(ParameterUnits, ValuesWrittenAsShortDecimalsComeBackExactly) {
 TEST(ParameterUnits, EveryProducedUnitValueMapsBackOntoItself) {
     // A stride through every float of 0..1: the way back lands on a float that gives the same
     // unit value; where the float is alone in giving it, on the float itself.
-    const std::uint32_t one = std::bit_cast<std::uint32_t>(1.0f);
+    const std::uint32_t one = floatBits(1.0f);
     for (std::int32_t index = 0; index < kNumContinuousParameters; ++index) {
         SCOPED_TRACE(parameterInfo(index).name);
         int alone = 0;
         for (std::uint32_t bits = 0; bits <= one; bits += 997) {
-            const float normalised = std::bit_cast<float>(bits);
+            const float normalised = floatFromBits(bits);
             const float unit = unitFromNormalised(index, normalised);
             const float back = normalisedFromUnit(index, unit);
             ASSERT_EQ(unitFromNormalised(index, back), unit) << normalised;

@@ -1,12 +1,12 @@
 // The bytes of a saved state: what a save writes and which streams a load refuses.
 #include <gtest/gtest.h>
 
-#include <bit>
 #include <cmath>
 #include <cstring>
 #include <limits>
 #include <vector>
 
+#include "formats/adapter/float_bits.h"
 #include "formats/adapter/saved_state.h"
 
 namespace {
@@ -48,7 +48,7 @@ TEST(ClapSavedState, RoundTripKeepsEveryBit) {
     ASSERT_TRUE(back);
     EXPECT_EQ(back->program, state.program);
     for (std::size_t i = 0; i < state.values.size(); ++i)
-        EXPECT_EQ(std::bit_cast<std::uint32_t>(back->values[i]), std::bit_cast<std::uint32_t>(state.values[i])) << i;
+        EXPECT_EQ(floatBits(back->values[i]), floatBits(state.values[i])) << i;
 }
 
 TEST(ClapSavedState, MalformedStreamsAreRefused) {

@@ -238,6 +238,33 @@ std::vector<RenderCase> renderCases() {
         cases.push_back({"ringReallocated", steps});
     }
 
+    // Depth ramping down to 0 (or below, or not a number) in a block whose last frame reads from
+    // read position 0: the ramp can end a rounding step below 0, and the voices then reach the
+    // ring's last cell. With Delay 0 the low rates' write position is too near for staged pieces.
+    {
+        // As a host did it: at 1000 Hz, 501 frames, Depth 0, 500 frames.
+        cases.push_back({"depthToZeroAtRingStartAsSent",
+                         {sampleRate(1000.0f), block(501), param(5, 0.0f), block(500)}});
+        const float targets[] = {0.0f, -1.0f, std::numeric_limits<float>::quiet_NaN()};
+        int caseNumber = 0;
+        for (int rate : {1000, 1500, 2000, 44100}) {
+            for (bool stereo : {true, false}) {
+                for (bool four : {true, false}) {
+                    std::vector<Step> steps{sampleRate(float(rate)), param(8, stereo ? 1.0f : 0.0f),
+                                            param(7, four ? 1.0f : 0.0f),
+                                            param(2, caseNumber % 2 ? 0.5f : 0.0f), param(5, 0.5f),
+                                            block(rate - 500 + 1),
+                                            param(5, targets[caseNumber % 3]), block(500),
+                                            block(64)};
+                    cases.push_back({"depthToZeroAtRingStart" + std::to_string(rate) +
+                                         (stereo ? "stereo" : "mono") + (four ? "4" : "2"),
+                                     steps});
+                    ++caseNumber;
+                }
+            }
+        }
+    }
+
     // Values outside 0..1 that a host may send: rendered like the model, which uses rates, depth
     // and delay clamped into 0..1.
     {

@@ -6,10 +6,12 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <charconv>
+#include <cctype>
+#include <cerrno>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -74,9 +76,14 @@ void pluck(std::vector<float>& left, std::vector<float>& right, std::size_t star
     }
 }
 
+// strtod in the "C" locale the program keeps: Debian 11's g++ 10 has no from_chars for double.
 bool parseNumber(std::string_view text, double& value) {
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    return error == std::errc() && end == text.data() + text.size() && std::isfinite(value);
+    const std::string copy(text);
+    if (copy.empty() || std::isspace(static_cast<unsigned char>(copy.front()))) return false;
+    char* end = nullptr;
+    errno = 0;
+    value = std::strtod(copy.c_str(), &end);
+    return errno == 0 && end == copy.c_str() + copy.size() && std::isfinite(value);
 }
 
 int usage(const char* problem) {

@@ -4,10 +4,14 @@
 # itself), checks that the released plug-in renders the same bits as this machine's build, then
 # removes the package and checks that nothing of it is left, also where another package owns the
 # plug-in folders. Needs root for chroot.
-# Usage: check_install.sh DEB CLEAN_ROOT SCRATCH RENDER_TOOL PLUGIN
+# Usage: check_install.sh DEB CLEAN_ROOT SCRATCH RENDER_TOOL PLUGIN [EMULATOR]
 #   RENDER_TOOL and PLUGIN: this machine's build, which renders the reference.
+#   EMULATOR: runs the installed tool when the package is for another machine (qemu-aarch64-static,
+#   installed in CLEAN_ROOT beside that machine's libraries).
 set -euo pipefail
-deb=$1 clean=$2 scratch=$3 tool=$4 plugin=$5
+deb=$1 clean=$2 scratch=$3 tool=$4 plugin=$5 emulator=${6:-}
+render=pektchorus-render
+[ -z "$emulator" ] || render="$emulator /usr/bin/pektchorus-render"
 root=$scratch/root
 rm -rf "$scratch"
 mkdir -p "$scratch"
@@ -29,7 +33,7 @@ in_root dpkg -i /tmp/pektchorus.deb >"$scratch/dpkg-install.log" 2>&1 ||
 echo "installed: $(in_root dpkg-query -W -f '${Package} ${Version} ${Status}' pektchorus)"
 
 # Run from another folder, nothing in the environment pointing at the plug-in.
-info=$(in_root sh -c 'cd /tmp && pektchorus-render --info')
+info=$(in_root sh -c "cd /tmp && $render --info")
 first=$(head -n1 <<<"$info")
 echo "pektchorus-render --info: $first"
 [ "$first" = "plug-in     /usr/lib/vst/PektChorus.so" ] || fail "--info from /tmp says: $first"
@@ -40,7 +44,7 @@ grep -q '^vendor      "Brannel Audio", version 1000$' <<<"$info" || fail "--info
 settings=(--set Voices=1 --set StereoVoices=1 --set Mix=0.7)
 "$(dirname "$tool")/pektchorus-testsignal" --seconds 2 "$root/tmp/in.wav"
 "$tool" --plugin "$plugin" "${settings[@]}" "$root/tmp/in.wav" "$scratch/reference.wav"
-in_root sh -c "cd /tmp && pektchorus-render ${settings[*]} in.wav out.wav"
+in_root sh -c "cd /tmp && $render ${settings[*]} in.wav out.wav"
 cmp "$scratch/reference.wav" "$root/tmp/out.wav" && echo "render inside the old root: same bits" ||
   fail "the released plug-in renders other bits than this machine's build"
 [ -f "$root/usr/share/man/man1/pektchorus-render.1.gz" ] || fail "no manual page installed"

@@ -61,6 +61,9 @@ inline double tap(const std::vector<float>& channel, int length, double position
         if (i1 >= length) i1 -= length;
         if (i2 >= length) i2 -= length;
     }
+    // A position a rounding step below 1 (a Depth ramp ending just below 0, at read position 0)
+    // reaches back to the ring's last cell.
+    if (i0 < 0) i0 += length;
     return quintic(x, channel[i0], channel[i1], channel[i2], channel[i3]);
 }
 
