@@ -352,15 +352,25 @@ void ChorusVst3::releaseEditor(ChorusVst3View* view) {
 // --- what the editor tells the host ---------------------------------------------------------
 
 void ChorusVst3::automate(std::int32_t index, float normalised) {
-    if (handler && isValidParameter(index)) handler->performEdit(static_cast<ParamID>(index), normalised);
+    if (!handler || !isValidParameter(index)) return;
+    const auto id = static_cast<ParamID>(index);
+    // Hosts take a value only inside an edit; a click on a switch makes one of its own.
+    const bool alone = !editing[static_cast<std::size_t>(index)];
+    if (alone) handler->beginEdit(id);
+    handler->performEdit(id, normalised);
+    if (alone) handler->endEdit(id);
 }
 
 void ChorusVst3::beginEdit(std::int32_t index) {
-    if (handler && isValidParameter(index)) handler->beginEdit(static_cast<ParamID>(index));
+    if (!handler || !isValidParameter(index)) return;
+    editing[static_cast<std::size_t>(index)] = true;
+    handler->beginEdit(static_cast<ParamID>(index));
 }
 
 void ChorusVst3::endEdit(std::int32_t index) {
-    if (handler && isValidParameter(index)) handler->endEdit(static_cast<ParamID>(index));
+    if (!handler || !isValidParameter(index)) return;
+    editing[static_cast<std::size_t>(index)] = false;
+    handler->endEdit(static_cast<ParamID>(index));
 }
 
 bool ChorusVst3::sizeWindow(std::int32_t width, std::int32_t height) {

@@ -7,6 +7,7 @@
 // each its own entry in its own vtable.
 #pragma once
 
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <memory>
@@ -122,6 +123,8 @@ private:
     std::unique_ptr<EffectAdapter> adapter;
     vst3::IComponentHandler* handler = nullptr;
     ChorusVst3View* editorView = nullptr;
+    // The parameters whose edit the editor has begun and not yet ended (UI thread only).
+    std::array<bool, kNumParameters> editing{};
     double sampleRate = 44100.0;
     bool active = false;
 };
