@@ -34,9 +34,7 @@ ChorusEffect::ChorusEffect(audioMasterCallback audioMaster)
     canMono(true);
     setUniqueID(kUniqueId);
 
-    // Registers itself as this effect's editor.
-    auto* chorusEditor = new (std::nothrow) ChorusEditor(this);
-    if (chorusEditor) chorusEditor->setKnobMode(kLinearMode);
+    ChorusEditor::create(this);
 
     setSampleRate(44100.0f);
     updateSampleRate();
@@ -72,7 +70,7 @@ void ChorusEffect::updateWritePosition() {
 
 void ChorusEffect::setSampleRate(float newRate) {
     // Rates outside the accepted range are refused; the ring stays as it is.
-    if (!(newRate >= kLowestSampleRate && newRate <= kHighestSampleRate)) return;
+    if (!isAcceptedSampleRate(newRate)) return;
     // A failed allocation keeps the ring and positions the instance has.
     if (!ring.resize(static_cast<std::int32_t>(newRate))) return;
     updateWritePosition();

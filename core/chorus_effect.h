@@ -8,6 +8,7 @@
 
 #include "core/chorus_program.h"
 #include "core/delay_ring.h"
+#include "core/identity.h"
 #include "core/sample_rate_range.h"
 #include "dsp/engine_io.h"
 #include "dsp/voice_engine_state.h"
@@ -15,7 +16,7 @@
 
 class ChorusEffect : public AudioEffectX {
 public:
-    static constexpr VstInt32 kUniqueId = fourCharCode('P', 'k', 'C', 'h');
+    static constexpr VstInt32 kUniqueId = kVst2UniqueId;
 
     explicit ChorusEffect(audioMasterCallback audioMaster);
     ~ChorusEffect() override;

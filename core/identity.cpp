@@ -23,7 +23,7 @@ bool ChorusEffect::getVendorString(char* text) {
     return true;
 }
 
-VstInt32 ChorusEffect::getVendorVersion() { return 1000; }
+VstInt32 ChorusEffect::getVendorVersion() { return kVst2VendorVersion; }
 
 VstInt32 ChorusEffect::getPlugCategory() { return kPlugCategEffect; }
 

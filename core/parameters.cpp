@@ -34,9 +34,9 @@ float ChorusEffect::getParameter(VstInt32 index) {
     constexpr auto relaxed = std::memory_order_relaxed;
     if (isContinuousParameter(index)) return continuous[static_cast<std::size_t>(index)].load(relaxed);
     switch (index) {
-        case kBypass: return bypass.load(relaxed) ? 1.0f : 0.0f;
-        case kVoices: return voices.load(relaxed) ? 1.0f : 0.0f;
-        case kStereoVoices: return stereoVoices.load(relaxed) ? 1.0f : 0.0f;
+        case kBypass: return switchValue(bypass.load(relaxed));
+        case kVoices: return switchValue(voices.load(relaxed));
+        case kStereoVoices: return switchValue(stereoVoices.load(relaxed));
         default: return 0.0f;
     }
 }
@@ -72,8 +72,8 @@ void ChorusEffect::setProgram(VstInt32 program) {
     for (std::int32_t index = 0; index < kNumContinuousParameters; ++index) {
         values[static_cast<std::size_t>(index)] = p.values[static_cast<std::size_t>(index)].load(relaxed);
     }
-    values[kVoices] = p.voices.load(relaxed) ? 1.0f : 0.0f;
-    values[kStereoVoices] = p.stereoVoices.load(relaxed) ? 1.0f : 0.0f;
+    values[kVoices] = switchValue(p.voices.load(relaxed));
+    values[kStereoVoices] = switchValue(p.stereoVoices.load(relaxed));
     for (ParameterIndex index : kApplyOrder) setParameter(index, values[index]);
     setParameter(kBypass, 0.0f);
 }

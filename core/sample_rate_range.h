@@ -6,3 +6,8 @@
 // ring would be absurdly large.
 inline constexpr float kLowestSampleRate = 1000.0f;
 inline constexpr float kHighestSampleRate = 4000000.0f;
+
+// NaN and infinities are refused too.
+constexpr bool isAcceptedSampleRate(double rate) {
+    return rate >= kLowestSampleRate && rate <= kHighestSampleRate;
+}

@@ -24,8 +24,9 @@ enum ParameterIndex : std::int32_t {
     kNumParameters
 };
 
-// The first six parameters are continuous floats; the last three are switches.
-constexpr std::int32_t kNumContinuousParameters = 6;
+// What a parameter is: a continuous float, an on/off switch, or the switch that bypasses the
+// effect (the one a host may show as its own bypass).
+enum class ParameterKind : std::uint8_t { kContinuous, kSwitch, kBypass };
 
 // A normalised value (0..1) in a unit: value * factor + offset, in double precision.
 struct UnitScale {
@@ -35,6 +36,10 @@ struct UnitScale {
 
 struct ParameterInfo {
     const char* name;
+    ParameterKind kind;
+    // A stable identifier for descriptions that need one (lower case, words joined by '_').
+    // Sessions store it: it never changes.
+    const char* symbol;
     const char* label;
     // Normalised, for a new instance and every program; a switch's default is on when above 0.5.
     float defaultValue;
@@ -52,31 +57,46 @@ struct ParameterInfo {
 };
 
 inline constexpr std::array<ParameterInfo, kNumParameters> kParameterTable{{
-    // name, label, default, host display, unit, read-out decimals and unit text, on and off texts
-    {"Mix",          "db",     0.25f, {1.0, 0.0},   {100.0, 0.0}, 1, "%",     nullptr, nullptr},
-    {"Spread",       "Spread", 0.5f,  {100.0, 0.0}, {100.0, 0.0}, 1, "%",     nullptr, nullptr},
-    {"Delay",        "ms",     0.5f,  {30.0, 15.0}, {30.0, 15.0}, 1, "ms",    nullptr, nullptr},
-    {"Rate1",        "Hz",     0.3f,  {9.75, 0.25}, {9.75, 0.25}, 2, "Hz",    nullptr, nullptr},
-    {"Rate2",        "Hz",     0.5f,  {9.75, 0.25}, {9.75, 0.25}, 2, "Hz",    nullptr, nullptr},
-    {"Depth",        "ms",     0.5f,  {28.0, 0.0},  {28.0, 0.0},  1, "ms",    nullptr, nullptr},
-    {"Bypass",       "active", 0.0f,  {},           {},           0, nullptr, "yes",   "no"},
-    {"Voices",       "voices", 1.0f,  {},           {},           0, nullptr, "4",     "2"},
-    {"StereoVoices", "c",      0.0f,  {},           {},           0, nullptr, "yes",   "no"},
+    // name, kind, symbol, label, default, host display, unit, read-out decimals and unit text,
+    // on and off texts
+    {"Mix",          ParameterKind::kContinuous, "mix",           "db",     0.25f, {1.0, 0.0},   {100.0, 0.0}, 1, "%",     nullptr, nullptr},
+    {"Spread",       ParameterKind::kContinuous, "spread",        "Spread", 0.5f,  {100.0, 0.0}, {100.0, 0.0}, 1, "%",     nullptr, nullptr},
+    {"Delay",        ParameterKind::kContinuous, "delay",         "ms",     0.5f,  {30.0, 15.0}, {30.0, 15.0}, 1, "ms",    nullptr, nullptr},
+    {"Rate1",        ParameterKind::kContinuous, "rate1",         "Hz",     0.3f,  {9.75, 0.25}, {9.75, 0.25}, 2, "Hz",    nullptr, nullptr},
+    {"Rate2",        ParameterKind::kContinuous, "rate2",         "Hz",     0.5f,  {9.75, 0.25}, {9.75, 0.25}, 2, "Hz",    nullptr, nullptr},
+    {"Depth",        ParameterKind::kContinuous, "depth",         "ms",     0.5f,  {28.0, 0.0},  {28.0, 0.0},  1, "ms",    nullptr, nullptr},
+    {"Bypass",       ParameterKind::kBypass,     "bypass",        "active", 0.0f,  {},           {},           0, nullptr, "yes",   "no"},
+    {"Voices",       ParameterKind::kSwitch,     "voices",        "voices", 1.0f,  {},           {},           0, nullptr, "4",     "2"},
+    {"StereoVoices", ParameterKind::kSwitch,     "stereo_voices", "c",      0.0f,  {},           {},           0, nullptr, "yes",   "no"},
 }};
 
 constexpr const ParameterInfo& parameterInfo(std::int32_t index) {
     return kParameterTable[static_cast<std::size_t>(index)];
 }
 
-constexpr bool isContinuousParameter(std::int32_t index) {
-    return index >= 0 && index < kNumContinuousParameters;
-}
 constexpr bool isValidParameter(std::int32_t index) {
     return index >= 0 && index < kNumParameters;
 }
+constexpr bool isContinuousParameter(std::int32_t index) {
+    return isValidParameter(index) && parameterInfo(index).kind == ParameterKind::kContinuous;
+}
 
-// A switch is on exactly when the last value set for it was greater than 0.5.
+// How many rows are continuous. They come first, so that the engine's arrays of continuous
+// values are indexed like the parameters.
+constexpr std::int32_t kNumContinuousParameters = [] {
+    std::int32_t count = 0;
+    while (count < kNumParameters && isContinuousParameter(count)) ++count;
+    for (std::int32_t index = count; index < kNumParameters; ++index)
+        if (isContinuousParameter(index)) return -1;
+    return count;
+}();
+static_assert(kNumContinuousParameters >= 0, "continuous parameters come before the switches");
+
+// A switch is on exactly when the last value set for it was greater than 0.5; its value is then
+// 1, else 0.
 constexpr bool switchIsOn(float value) { return value > 0.5f; }
+constexpr float switchValue(bool on) { return on ? 1.0f : 0.0f; }
+constexpr float switchValueOf(float value) { return switchValue(switchIsOn(value)); }
 
 constexpr bool switchIsOnByDefault(std::int32_t index) {
     return switchIsOn(parameterInfo(index).defaultValue);

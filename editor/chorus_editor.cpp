@@ -32,6 +32,12 @@ constexpr CParamDisplay::StringConvert kConverters[layout::kKnobCount] = {
 
 }  // namespace
 
+ChorusEditor* ChorusEditor::create(AudioEffect* effect) {
+    auto* editor = new (std::nothrow) ChorusEditor(effect);
+    if (editor) editor->setKnobMode(kLinearMode);
+    return editor;
+}
+
 ChorusEditor::ChorusEditor(AudioEffect* owner) : AEffGUIEditor(owner) {
     registerResourceTable(chorusResources);
     // Out of memory here must not escape into the effect's constructor: the effect sees an

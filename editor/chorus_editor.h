@@ -16,6 +16,11 @@
 
 class ChorusEditor : public AEffGUIEditor, public CControlListener {
 public:
+    // The one way an effect gets its editor: made for it (it registers itself with the effect,
+    // which deletes it), with knobs that follow linear drags. Null when memory runs out; an editor
+    // without its panel (hasPanel) must not be opened.
+    static ChorusEditor* create(AudioEffect* effect);
+
     explicit ChorusEditor(AudioEffect* effect);
     // Closes a window that is still open first, so no frame outlives the editor.
     ~ChorusEditor() override;

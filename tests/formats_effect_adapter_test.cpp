@@ -100,7 +100,7 @@ TEST(EffectAdapter, EditorGesturesReachTheFormatsHostAndCountAsSent) {
     EXPECT_EQ(width, 340);
     EXPECT_EQ(height, 200);
     ASSERT_TRUE(adapter->openEditor(nullptr));  // drawn in memory
-    auto* editor = static_cast<ChorusEditor*>(AudioEffect::fromAeffect(adapter->record())->getEditor());
+    auto* editor = static_cast<ChorusEditor*>(adapter->guiEditor());
     CFrame* frame = editor->getFrame();
     ASSERT_NE(frame, nullptr);
     // A click on the Voices LED (at 70,70) sets it; a drag on the Mix knob is one edit.
@@ -156,19 +156,43 @@ TEST(FormatHostCallback, AnswersAsAHostAndRefusesImpossibleWindowSizes) {
 TEST(EffectAdapter, AProgramsValuesCountAsSent) {
     const auto adapter = EffectAdapter::create(44100.0, nullptr);
     ASSERT_NE(adapter, nullptr);
-    AEffect* effect = adapter->record();
     adapter->setParameter(kMix, 0.5f);
     adapter->setParameter(kBypass, 1.0f);
     adapter->selectProgram(1);  // untouched: Mix 0.25, and Bypass always off
-    EXPECT_EQ(adapter->dispatch(effGetProgram), 1);
+    EXPECT_EQ(adapter->program(), 1);
     EXPECT_EQ(adapter->parameter(kMix), 0.25f);
     EXPECT_EQ(adapter->parameter(kBypass), 0.0f);
     // The values from before the program change are different values now, and reach the effect.
     adapter->setParameter(kMix, 0.5f);
     adapter->setParameter(kBypass, 1.0f);
-    EXPECT_EQ(effect->getParameter(effect, kMix), 0.5f);
-    EXPECT_EQ(effect->getParameter(effect, kBypass), 1.0f);
+    EXPECT_EQ(adapter->value(kMix), 0.5f);
+    EXPECT_EQ(adapter->value(kBypass), 1.0f);
     adapter->selectProgram(16);
-    EXPECT_EQ(adapter->dispatch(effGetProgram), 1);
+    EXPECT_EQ(adapter->program(), 1);
     EXPECT_EQ(adapter->editorEventFileDescriptor(), -1);  // no window open
+}
+
+TEST(EffectAdapter, StateBytesComeBackAndARefusedLoadChangesNothing) {
+    const auto source = EffectAdapter::create(44100.0, nullptr);
+    ASSERT_NE(source, nullptr);
+    source->selectProgram(4);
+    source->setParameter(kDelay, 0.125f);
+    source->setParameter(kVoices, 0.2f);  // off: saved as 0
+    const auto bytes = source->stateBytes();
+
+    const auto target = EffectAdapter::create(48000.0, nullptr);
+    ASSERT_NE(target, nullptr);
+    ASSERT_TRUE(target->loadStateBytes(bytes));
+    EXPECT_EQ(target->program(), 4);
+    for (std::int32_t index = 0; index < kNumParameters; ++index)
+        EXPECT_EQ(target->value(index), source->value(index)) << parameterInfo(index).name;
+    EXPECT_EQ(target->value(kVoices), 0.0f);
+
+    // Refused: nothing of it is applied.
+    auto damaged = bytes;
+    damaged[8] = 16;  // program 16 does not exist
+    const auto before = target->stateBytes();
+    EXPECT_FALSE(target->loadStateBytes(damaged));
+    EXPECT_FALSE(target->loadStateBytes(std::span<const std::uint8_t>(bytes.data(), bytes.size() - 1)));
+    EXPECT_EQ(target->stateBytes(), before);
 }

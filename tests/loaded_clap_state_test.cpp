@@ -2,7 +2,9 @@
 // be refused without a trace, and a load while the audio runs, which takes effect at once.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -109,4 +111,46 @@ TEST(ClapState, LoadWhileActiveTakesEffectAtOnce) {
     EXPECT_EQ(p.instance.save(), state);
     EXPECT_EQ(p.instance.process(channels, channels, 64), clap::kProcessContinue);
     EXPECT_EQ(p.instance.save(), state);
+}
+
+// Whatever values a host sends, through a block's events or a flush, the state saved afterwards
+// loads again: a value outside 0..1 is clamped to the nearer end, one that is not a number
+// changes nothing, and the switches keep their on/off rule.
+TEST(ClapState, EveryStateSavedAfterAnyValueLoadsAgain) {
+    const double inf = std::numeric_limits<double>::infinity();
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    struct Case {
+        const char* parameter;
+        double sent;
+        double expected;  // NaN: the value from before
+    };
+    const Case cases[] = {
+        {"Mix", 1.5, 1.0},        {"Mix", -0.25, 0.0},   {"Delay", inf, 1.0},  {"Delay", -inf, 0.0},
+        {"Depth", 1e300, 1.0},    {"Rate1", nan, nan},   {"Spread", -0.0, 0.0}, {"Rate2", 1.0000001, 1.0},
+        {"Voices", 7.0, 1.0},     {"Voices", nan, 0.0},  {"Bypass", -inf, 0.0}, {"StereoVoices", inf, 1.0},
+    };
+    for (const bool throughFlush : {false, true}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.parameter) + " " + std::to_string(c.sent) + (throughFlush ? " flush" : " process"));
+            ClapPlugin p;
+            const double before = p.instance.value(c.parameter);
+            ClapEventList events;
+            events.value(0, p.instance.paramId(c.parameter), c.sent);
+            if (throughFlush) {
+                p.instance.flush(&events, nullptr);
+            } else {
+                ASSERT_TRUE(p.instance.activate(44100.0, 64));
+                std::vector<float> left(64, 0.0f), right(64, 0.0f);
+                float* io[2] = {left.data(), right.data()};
+                p.instance.process(io, io, 64, &events);
+            }
+            const double expected = std::isnan(c.expected) ? before : c.expected;
+            EXPECT_EQ(p.instance.value(c.parameter), expected);
+            const std::vector<std::uint8_t> saved = p.instance.save();
+            ASSERT_FALSE(saved.empty());
+            ClapPlugin reloaded;
+            ASSERT_TRUE(reloaded.instance.load(saved));
+            EXPECT_EQ(allValues(reloaded.instance), allValues(p.instance));
+        }
+    }
 }

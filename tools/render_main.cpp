@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "core/identity.h"
 #include "core/sample_rate_range.h"
 #include "tools/audio_file.h"
 #include "tools/editor_snapshot.h"
@@ -60,7 +61,7 @@ void reserveClosedStandardStreams() {
 // wrong timing: such a file is refused.
 void checkSampleRate(const SoundFile& input) {
     const int rate = input.info().samplerate;
-    if (rate < kLowestSampleRate || rate > kHighestSampleRate) {
+    if (!isAcceptedSampleRate(rate)) {
         throw ToolError("cannot render " + input.label() + ": its sample rate " +
                         std::to_string(rate) + " Hz is outside the range the plug-in takes, " +
                         std::to_string(static_cast<long>(kLowestSampleRate)) + " to " +
@@ -76,7 +77,7 @@ int run(const std::vector<std::string>& arguments) {
         return 0;
     }
     if (options.version) {
-        std::printf("pektchorus-render %s\n", PEKTCHORUS_VERSION);
+        std::printf("pektchorus-render %s\n", kVersionText);
         finishStandardOutput();
         return 0;
     }

@@ -1,15 +1,19 @@
 #include "formats/adapter/effect_adapter.h"
 
+#include <algorithm>
+#include <cmath>
 #include <new>
 
 #include "core/create_instance.h"
+#include "core/parameter_display.h"
 #include "core/sample_rate_range.h"
 #include "formats/adapter/float_bits.h"
 #include "formats/adapter/format_host_callback.h"
-#include "host/gui/aeff_gui_editor.h"
+#include "formats/adapter/parameter_text_input.h"
+#include "host/vst2/text_copy.h"
 
 std::unique_ptr<EffectAdapter> EffectAdapter::create(double sampleRate, EffectHost* host) {
-    if (!(sampleRate >= kLowestSampleRate && sampleRate <= kHighestSampleRate)) return nullptr;
+    if (!isAcceptedSampleRate(sampleRate)) return nullptr;
     AEffect* effect = createEffectInstance(formatHostCallback);
     if (!effect) return nullptr;
     std::unique_ptr<EffectAdapter> adapter(new (std::nothrow) EffectAdapter(effect, host));
@@ -19,11 +23,12 @@ std::unique_ptr<EffectAdapter> EffectAdapter::create(double sampleRate, EffectHo
     }
     // The order of a VST 2 host's start.
     adapter->dispatch(effOpen);
-    adapter->dispatch(effSetSampleRate, 0, 0, nullptr, static_cast<float>(sampleRate));
+    adapter->setSampleRate(sampleRate);
     return adapter;
 }
 
-EffectAdapter::EffectAdapter(AEffect* record, EffectHost* formatHost) : effect(record), host(formatHost) {
+EffectAdapter::EffectAdapter(AEffect* record, EffectHost* formatHost)
+    : effect(record), host(formatHost), editor(record) {
     recordEffectValues();
     attachEffectHost(effect, this);
 }
@@ -36,11 +41,19 @@ void EffectAdapter::recordEffectValues() {
     }
 }
 
+bool EffectAdapter::setSampleRate(double sampleRate) {
+    if (!isAcceptedSampleRate(sampleRate)) return false;
+    dispatch(effSetSampleRate, 0, 0, nullptr, static_cast<float>(sampleRate));
+    return true;
+}
+
 void EffectAdapter::selectProgram(std::int32_t program) {
     if (program < 0 || program >= effect->numPrograms) return;
     dispatch(effSetProgram, 0, program);
     recordEffectValues();
 }
+
+std::int32_t EffectAdapter::program() const { return static_cast<std::int32_t>(dispatch(effGetProgram)); }
 
 EffectAdapter::~EffectAdapter() {
     closeEditor();
@@ -50,7 +63,7 @@ EffectAdapter::~EffectAdapter() {
 }
 
 VstIntPtr EffectAdapter::dispatch(VstInt32 opcode, VstInt32 index, VstIntPtr value, void* ptr,
-                                  float opt) {
+                                  float opt) const {
     return effect->dispatcher(effect, opcode, index, value, ptr, opt);
 }
 
@@ -73,9 +86,74 @@ void EffectAdapter::setParameter(std::int32_t index, float normalised) {
     effect->setParameter(effect, index, normalised);
 }
 
+bool EffectAdapter::setHostValue(std::int32_t index, double value) {
+    if (!isValidParameter(index)) return false;
+    if (std::isnan(value)) {
+        if (isContinuousParameter(index)) return false;
+        value = 0.0;
+    }
+    setParameter(index, static_cast<float>(std::clamp(value, 0.0, 1.0)));
+    return true;
+}
+
 float EffectAdapter::parameter(std::int32_t index) const {
     if (!isValidParameter(index)) return 0.0f;
     return floatFromBits(lastSent[static_cast<std::size_t>(index)].load(std::memory_order_relaxed));
+}
+
+float EffectAdapter::value(std::int32_t index) const {
+    return isValidParameter(index) ? effect->getParameter(effect, index) : 0.0f;
+}
+
+std::uint32_t EffectAdapter::flags(std::int32_t index) {
+    if (!isValidParameter(index)) return 0;
+    std::uint32_t flags = kParameterAutomatable;
+    const ParameterKind kind = parameterInfo(index).kind;
+    if (kind != ParameterKind::kContinuous) flags |= kParameterStepped;
+    if (kind == ParameterKind::kBypass) flags |= kParameterBypass;
+    return flags;
+}
+
+const char* EffectAdapter::name(std::int32_t index) {
+    return isValidParameter(index) ? parameterInfo(index).name : "";
+}
+
+float EffectAdapter::defaultValue(std::int32_t index) {
+    return isValidParameter(index) ? parameterInfo(index).defaultValue : 0.0f;
+}
+
+void EffectAdapter::displayText(std::int32_t index, float normalised, char* text, std::size_t capacity) {
+    if (!text || capacity == 0) return;
+    char shown[kParameterTextCapacity] = "";
+    parameterDisplayText(index, normalised, shown);
+    copyText(text, shown, capacity);
+}
+
+std::optional<float> EffectAdapter::valueFromText(std::int32_t index, const char* text) {
+    return parameterValueFromText(index, text);
+}
+
+SavedState EffectAdapter::state() const {
+    SavedState state;
+    state.program = program();
+    for (std::int32_t index = 0; index < kNumParameters; ++index)
+        state.values[static_cast<std::size_t>(index)] = value(index);
+    return state;
+}
+
+void EffectAdapter::applyState(const SavedState& state) {
+    selectProgram(state.program);
+    for (std::int32_t index = 0; index < kNumParameters; ++index)
+        setParameter(index, state.values[static_cast<std::size_t>(index)]);
+}
+
+std::array<std::uint8_t, kSavedStateSize> EffectAdapter::stateBytes() const { return encodeSavedState(state()); }
+
+bool EffectAdapter::loadStateBytes(std::span<const std::uint8_t> bytes) {
+    const std::optional<SavedState> decoded = decodeSavedState(bytes);
+    if (!decoded) return false;
+    applyState(*decoded);
+    return true;
 }
 
 void EffectAdapter::process(const float* const* inputs, float* const* outputs, std::uint32_t frames) {
@@ -91,30 +169,6 @@ void EffectAdapter::process(const float* const* inputs, float* const* outputs, s
         for (float*& channel : in) channel += piece;
         for (float*& channel : out) channel += piece;
     }
-}
-
-bool EffectAdapter::editorSize(std::int32_t& width, std::int32_t& height) {
-    ERect* rect = nullptr;
-    if (!dispatch(effEditGetRect, 0, 0, &rect) || !rect) return false;
-    width = rect->right - rect->left;
-    height = rect->bottom - rect->top;
-    return true;
-}
-
-bool EffectAdapter::openEditor(void* parentWindow) { return dispatch(effEditOpen, 0, 0, parentWindow) != 0; }
-
-void EffectAdapter::closeEditor() { dispatch(effEditClose); }
-
-void EffectAdapter::idleEditor() { dispatch(effEditIdle); }
-
-bool EffectAdapter::setEditorScale(float scale) {
-    return dispatch(effVendorSpecific, kVendorIndexPreS, kVendorValueAeCs, nullptr, scale) != 0;
-}
-
-int EffectAdapter::editorEventFileDescriptor() const {
-    auto* owner = static_cast<AudioEffect*>(effect->object);
-    auto* editor = owner ? static_cast<AEffGUIEditor*>(owner->getEditor()) : nullptr;
-    return editor ? editor->getEventFileDescriptor() : -1;
 }
 
 void EffectAdapter::automate(std::int32_t index, float normalised) {

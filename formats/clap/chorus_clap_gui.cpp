@@ -1,7 +1,8 @@
 // The editor in a CLAP host: embedded in the host's window (X11 on Linux, Win32 on Windows), at
-// the host's scale, and run by the host's event loop: idle from its timer, and on Linux the
-// window's X events when the host sees the connection readable. No thread of our own; a host
-// that offers neither a timer nor descriptor watching gets no editor rather than a frozen one.
+// the host's scale, and run by the host's event loop through EditorRunLoop: idle from its timer,
+// and on Linux the window's X events when the host sees the connection readable. No thread of our
+// own; a host that offers neither a timer nor descriptor watching gets no editor rather than a
+// frozen one.
 #include <cstring>
 
 #include "formats/clap/chorus_clap_plugin.h"
@@ -13,9 +14,6 @@ constexpr const char* kWindowApi = clap::kWindowApiWin32;
 #else
 constexpr const char* kWindowApi = clap::kWindowApiX11;
 #endif
-
-// Often enough for a knob drag to look smooth; the editor draws only what changed.
-constexpr std::uint32_t kIdlePeriodMs = 30;
 
 }  // namespace
 
@@ -38,17 +36,8 @@ bool ChorusClapPlugin::createGui(const char* api, bool floating) {
 }
 
 void ChorusClapPlugin::destroyGui() {
-    closeEditorWindow();
+    editorWindow.close();
     guiCreated = false;
-}
-
-void ChorusClapPlugin::closeEditorWindow() {
-    if (watchedFd >= 0) hostFds->unregisterFd(host, watchedFd);
-    watchedFd = -1;
-    if (idleTimer != clap::kInvalidId) hostTimers->unregisterTimer(host, idleTimer);
-    idleTimer = clap::kInvalidId;
-    if (editorOpen) effect->closeEditor();
-    editorOpen = false;
 }
 
 bool ChorusClapPlugin::setGuiScale(double scale) {
@@ -65,33 +54,46 @@ bool ChorusClapPlugin::guiSize(std::uint32_t& width, std::uint32_t& height) cons
 }
 
 bool ChorusClapPlugin::setGuiParent(const clap::Window& window) {
-    if (!guiCreated || editorOpen || !window.api || std::strcmp(window.api, kWindowApi) != 0) return false;
+    if (!guiCreated || editorWindow.isOpen() || !window.api || std::strcmp(window.api, kWindowApi) != 0) return false;
 #ifdef _WIN32
     void* parent = window.win32;
 #else
     void* parent = reinterpret_cast<void*>(static_cast<std::uintptr_t>(window.x11));
 #endif
-    if (!parent || !effect->openEditor(parent)) return false;
-    editorOpen = true;
+    return editorWindow.open(*effect, parent, *this);
+}
+
+bool ChorusClapPlugin::startTimer(std::uint32_t periodMs) {
     clap::Id timer = clap::kInvalidId;
-    bool watching = hostTimers->registerTimer(host, kIdlePeriodMs, &timer);
-    if (watching) idleTimer = timer;
-#ifndef _WIN32
-    const int fd = effect->editorEventFileDescriptor();
-    watching = watching && fd >= 0 && hostFds->registerFd(host, fd, clap::kPosixFdRead);
-    if (watching) watchedFd = fd;
-#endif
-    if (!watching) {
-        closeEditorWindow();
-        return false;
-    }
+    if (!hostTimers->registerTimer(host, periodMs, &timer)) return false;
+    idleTimer = timer;
     return true;
 }
 
-void ChorusClapPlugin::onTimer(clap::Id timer) {
-    if (editorOpen && timer == idleTimer) effect->idleEditor();
+void ChorusClapPlugin::stopTimer() {
+    hostTimers->unregisterTimer(host, idleTimer);
+    idleTimer = clap::kInvalidId;
 }
 
-void ChorusClapPlugin::onFd(int fd, std::uint32_t) {
-    if (editorOpen && fd == watchedFd) effect->idleEditor();
+bool ChorusClapPlugin::watchDescriptor(int fd) {
+#ifdef _WIN32
+    (void)fd;
+    return false;
+#else
+    return hostFds->registerFd(host, fd, clap::kPosixFdRead);
+#endif
 }
+
+void ChorusClapPlugin::unwatchDescriptor(int fd) {
+#ifndef _WIN32
+    hostFds->unregisterFd(host, fd);
+#else
+    (void)fd;
+#endif
+}
+
+void ChorusClapPlugin::onTimer(clap::Id timer) {
+    if (timer == idleTimer) editorWindow.onTimer();
+}
+
+void ChorusClapPlugin::onFd(int fd, std::uint32_t) { editorWindow.onDescriptor(fd); }

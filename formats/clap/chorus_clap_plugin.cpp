@@ -3,9 +3,8 @@
 #include <cstring>
 #include <new>
 
-#include "core/chorus_program.h"
-#include "core/sample_rate_range.h"
-#include "formats/clap/block_pieces.h"
+#include "core/identity.h"
+#include "formats/adapter/block_pieces.h"
 #include "formats/clap/clap_extensions.h"
 #include "formats/clap/state_stream.h"
 
@@ -26,8 +25,7 @@ const clap::EventParamValue* asValueEvent(const clap::EventHeader& event) {
 const clap::PluginDescriptor& ChorusClapPlugin::descriptor() {
     static const char* const features[] = {"audio-effect", "chorus", "stereo", nullptr};
     static const clap::PluginDescriptor value{
-        clap::kVersion, "com.brannelaudio.pektchorus", "PektChorus", "Brannel Audio", "", "", "",
-        PEKTCHORUS_VERSION, "Stereo chorus with two or four modulated voices", features};
+        clap::kVersion, kClapId, kEffectName, kVendorName, "", "", "", kVersionText, kEffectDescription, features};
     return value;
 }
 
@@ -78,9 +76,8 @@ void ChorusClapPlugin::destroy() {
 
 bool ChorusClapPlugin::activate(double sampleRate, std::uint32_t, std::uint32_t) {
     if (!effect || active) return false;
-    if (!(sampleRate >= kLowestSampleRate && sampleRate <= kHighestSampleRate)) return false;
     // The ring is sized here, on the main thread, never while audio runs.
-    effect->dispatch(effSetSampleRate, 0, 0, nullptr, static_cast<float>(sampleRate));
+    if (!effect->setSampleRate(sampleRate)) return false;
     effect->activate();
     active = true;
     return true;
@@ -105,13 +102,7 @@ void ChorusClapPlugin::reset() {
 void ChorusClapPlugin::applyEvent(const clap::EventHeader& event) {
     const clap::EventParamValue* change = asValueEvent(event);
     if (change && change->paramId < static_cast<clap::Id>(kNumParameters))
-        effect->setParameter(static_cast<std::int32_t>(change->paramId), static_cast<float>(change->value));
-}
-
-void ChorusClapPlugin::applyState(const SavedState& state) {
-    effect->selectProgram(state.program);
-    for (std::int32_t index = 0; index < kNumParameters; ++index)
-        effect->setParameter(index, state.values[static_cast<std::size_t>(index)]);
+        effect->setHostValue(static_cast<std::int32_t>(change->paramId), change->value);
 }
 
 clap::ProcessStatus ChorusClapPlugin::process(const clap::Process& p) {
@@ -153,17 +144,19 @@ void ChorusClapPlugin::flush(const clap::InputEvents* in, const clap::OutputEven
 void ChorusClapPlugin::handEditorEvents(const clap::OutputEvents* out) {
     editorEvents.drain([out](const EditorEvent& queued) {
         if (!out) return;
-        if (queued.type == clap::kEventParamValue) {
+        if (queued.type == EditorEventType::kValue) {
             clap::EventParamValue event{};
-            event.header = {sizeof event, 0, clap::kCoreEventSpace, queued.type, 0};
+            event.header = {sizeof event, 0, clap::kCoreEventSpace, clap::kEventParamValue, 0};
             event.paramId = queued.index;
             event.noteId = -1;
             event.portIndex = event.channel = event.key = -1;
             event.value = queued.value;
             out->tryPush(out, &event.header);
         } else {
+            const std::uint16_t type = queued.type == EditorEventType::kGestureBegin ? clap::kEventParamGestureBegin
+                                                                                      : clap::kEventParamGestureEnd;
             clap::EventParamGesture event{};
-            event.header = {sizeof event, 0, clap::kCoreEventSpace, queued.type, 0};
+            event.header = {sizeof event, 0, clap::kCoreEventSpace, type, 0};
             event.paramId = queued.index;
             out->tryPush(out, &event.header);
         }
@@ -178,20 +171,14 @@ void ChorusClapPlugin::onMainThread() {}
 
 bool ChorusClapPlugin::paramValue(clap::Id id, double& value) const {
     if (id >= static_cast<clap::Id>(kNumParameters)) return false;
-    AEffect* record = effect->record();
-    value = record->getParameter(record, static_cast<std::int32_t>(id));
+    value = effect->value(static_cast<std::int32_t>(id));
     return true;
 }
 
 // --- state ---------------------------------------------------------------------------------
 
 bool ChorusClapPlugin::saveState(const clap::OutputStream& stream) const {
-    SavedState state;
-    state.program = static_cast<std::int32_t>(effect->dispatch(effGetProgram));
-    AEffect* record = effect->record();
-    for (std::int32_t index = 0; index < kNumParameters; ++index)
-        state.values[static_cast<std::size_t>(index)] = record->getParameter(record, index);
-    return writeSavedState(stream, state);
+    return writeSavedState(stream, effect->state());
 }
 
 bool ChorusClapPlugin::loadState(const clap::InputStream& stream) {
@@ -200,7 +187,7 @@ bool ChorusClapPlugin::loadState(const clap::InputStream& stream) {
     // At once, even while the audio runs: the effect takes program and parameter calls from any
     // thread, as from a VST 2 host. A host that loads a session with its transport stopped calls
     // no process for a while, and its editor and parameter list must show the loaded values.
-    applyState(*state);
+    effect->applyState(*state);
     if (hostParams) hostParams->rescan(host, clap::kParamRescanValues);
     return true;
 }
@@ -216,17 +203,17 @@ void ChorusClapPlugin::queueEditorEvent(const EditorEvent& event) {
 
 void ChorusClapPlugin::automate(std::int32_t index, float normalised) {
     if (isValidParameter(index))
-        queueEditorEvent({clap::kEventParamValue, static_cast<std::uint32_t>(index), normalised});
+        queueEditorEvent({EditorEventType::kValue, static_cast<std::uint32_t>(index), normalised});
 }
 
 void ChorusClapPlugin::beginEdit(std::int32_t index) {
     if (isValidParameter(index))
-        queueEditorEvent({clap::kEventParamGestureBegin, static_cast<std::uint32_t>(index), 0.0});
+        queueEditorEvent({EditorEventType::kGestureBegin, static_cast<std::uint32_t>(index), 0.0});
 }
 
 void ChorusClapPlugin::endEdit(std::int32_t index) {
     if (isValidParameter(index))
-        queueEditorEvent({clap::kEventParamGestureEnd, static_cast<std::uint32_t>(index), 0.0});
+        queueEditorEvent({EditorEventType::kGestureEnd, static_cast<std::uint32_t>(index), 0.0});
 }
 
 bool ChorusClapPlugin::sizeWindow(std::int32_t width, std::int32_t height) {

@@ -10,11 +10,12 @@
 
 #include "formats/adapter/effect_adapter.h"
 #include "formats/adapter/effect_host.h"
+#include "formats/adapter/editor_run_loop.h"
 #include "formats/clap/clap_abi.h"
-#include "formats/clap/editor_event_queue.h"
-#include "formats/clap/saved_state.h"
+#include "formats/adapter/editor_event_queue.h"
+#include "formats/adapter/saved_state.h"
 
-class ChorusClapPlugin final : private EffectHost {
+class ChorusClapPlugin final : private EffectHost, private EditorRunLoop::Host {
 public:
     static const clap::PluginDescriptor& descriptor();
     // The record to hand the host, or null when memory runs out. [thread-safe]
@@ -60,9 +61,7 @@ private:
     template <typename T>
     const T* hostExtension(const char* id) const;
     void applyEvent(const clap::EventHeader& event);
-    void applyState(const SavedState& state);
     void handEditorEvents(const clap::OutputEvents* out);
-    void closeEditorWindow();
 
     // EffectHost: the editor's calls, on the main thread.
     void automate(std::int32_t index, float normalised) override;
@@ -70,6 +69,12 @@ private:
     void endEdit(std::int32_t index) override;
     bool sizeWindow(std::int32_t width, std::int32_t height) override;
     void queueEditorEvent(const EditorEvent& event);
+
+    // EditorRunLoop::Host: the host's timer and descriptor support, for the open editor.
+    bool startTimer(std::uint32_t periodMs) override;
+    void stopTimer() override;
+    bool watchDescriptor(int fd) override;
+    void unwatchDescriptor(int fd) override;
 
     clap::Plugin record{};
     const clap::Host* host;
@@ -83,7 +88,6 @@ private:
 
     // The editor: created, then open in the host's window once it has a parent.
     bool guiCreated = false;
-    bool editorOpen = false;
+    EditorRunLoop editorWindow;
     clap::Id idleTimer = clap::kInvalidId;
-    int watchedFd = -1;
 };

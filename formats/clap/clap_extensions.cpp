@@ -2,9 +2,7 @@
 
 #include <cstring>
 
-#include "core/parameter_display.h"
 #include "formats/clap/chorus_clap_plugin.h"
-#include "formats/clap/parameter_text_input.h"
 #include "host/vst2/text_copy.h"
 
 namespace {
@@ -28,10 +26,12 @@ const clap::PluginAudioPorts kAudioPorts{
 };
 
 std::uint32_t parameterFlags(std::int32_t index) {
-    std::uint32_t flags = clap::kParamIsAutomatable;
-    if (!isContinuousParameter(index)) flags |= clap::kParamIsStepped;
-    if (index == kBypass) flags |= clap::kParamIsBypass;
-    return flags;
+    const std::uint32_t flags = EffectAdapter::flags(index);
+    std::uint32_t clapFlags = 0;
+    if (flags & kParameterAutomatable) clapFlags |= clap::kParamIsAutomatable;
+    if (flags & kParameterStepped) clapFlags |= clap::kParamIsStepped;
+    if (flags & kParameterBypass) clapFlags |= clap::kParamIsBypass;
+    return clapFlags;
 }
 
 const clap::PluginParams kParams{
@@ -42,24 +42,22 @@ const clap::PluginParams kParams{
         *info = {};
         info->id = index;
         info->flags = parameterFlags(parameter);
-        copyText(info->name, parameterInfo(parameter).name, sizeof info->name);
+        copyText(info->name, EffectAdapter::name(parameter), sizeof info->name);
         info->minValue = 0.0;
         info->maxValue = 1.0;
-        info->defaultValue = parameterInfo(parameter).defaultValue;
+        info->defaultValue = EffectAdapter::defaultValue(parameter);
         return true;
     },
     [](const clap::Plugin* p, clap::Id id, double* value) { return value && of(p).paramValue(id, *value); },
     [](const clap::Plugin*, clap::Id id, double value, char* text, std::uint32_t capacity) {
         if (id >= static_cast<clap::Id>(kNumParameters) || !text || capacity == 0) return false;
         // The VST 2 edition's display text, from the same code.
-        char shown[kParameterTextCapacity] = "";
-        parameterDisplayText(static_cast<std::int32_t>(id), static_cast<float>(value), shown);
-        copyText(text, shown, capacity);
+        EffectAdapter::displayText(static_cast<std::int32_t>(id), static_cast<float>(value), text, capacity);
         return true;
     },
     [](const clap::Plugin*, clap::Id id, const char* text, double* value) {
         if (id >= static_cast<clap::Id>(kNumParameters) || !value) return false;
-        const std::optional<float> parsed = parameterValueFromText(static_cast<std::int32_t>(id), text);
+        const std::optional<float> parsed = EffectAdapter::valueFromText(static_cast<std::int32_t>(id), text);
         if (parsed) *value = *parsed;
         return parsed.has_value();
     },

@@ -4,7 +4,7 @@
 #include <optional>
 
 #include "formats/clap/clap_abi.h"
-#include "formats/clap/saved_state.h"
+#include "formats/adapter/saved_state.h"
 
 // Writes the whole state; false when the stream takes less than all of it or fails.
 bool writeSavedState(const clap::OutputStream& stream, const SavedState& state);

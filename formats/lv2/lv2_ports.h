@@ -9,16 +9,15 @@
 
 #include <cstdint>
 
+#include "core/identity.h"
 #include "dsp/parameter_table.h"
 
 namespace lv2 {
 
-// Sessions store these: they never change.
-inline constexpr const char* kPluginUri = "urn:brannel-audio:pektchorus";
-inline constexpr const char* kUiUri = "urn:brannel-audio:pektchorus#ui";
-
-inline constexpr const char* kDspBinary = "PektChorus.so";
-inline constexpr const char* kUiBinary = "PektChorus_ui.so";
+inline constexpr const char* kPluginUri = kLv2PluginUri;
+inline constexpr const char* kUiUri = kLv2UiUri;
+inline constexpr const char* kDspBinary = kLv2DspBinary;
+inline constexpr const char* kUiBinary = kLv2UiBinary;
 
 enum AudioPort : std::uint32_t { kInputLeft = 0, kInputRight, kOutputLeft, kOutputRight, kFirstControlPort };
 inline constexpr std::uint32_t kPortCount = kFirstControlPort + static_cast<std::uint32_t>(kNumParameters);
@@ -40,8 +39,8 @@ float voiceCount(bool on);
 float normalisedFromPort(std::int32_t parameter, float portValue);
 float portFromNormalised(std::int32_t parameter, float normalised);
 
-// The port's symbol: the parameter's name in lower case, words joined by '_' ("stereo_voices");
-// Bypass's port is "enabled". Written into `out` (at least kParameterTextCapacity bytes).
-void portSymbol(std::int32_t parameter, char* out);
+// The port's symbol: the parameter's symbol ("stereo_voices"); the bypass port, which carries
+// the host's lv2:enabled, is "enabled". Sessions store it: it never changes.
+const char* portSymbol(std::int32_t parameter);
 
 }  // namespace lv2

@@ -1,8 +1,8 @@
 // The LV2 UI: the chorus editor in an X11 window inside the host's (ui:parent), shown for a
-// PortMirrorEffect that holds what the host sends (port_event). The editor's values and gestures
-// go back as write_function and ui:touch calls, its size through ui:resize; the host's scale
-// (ui:scaleFactor among the options) counts as the host's announced scale. Everything runs on the
-// host's UI thread.
+// PortMirrorEffect that holds what the host sends (port_event), opened through EffectEditor as
+// every format opens it. The editor's values and gestures go back as write_function and ui:touch
+// calls, its size through ui:resize; the host's scale (ui:scaleFactor among the options) counts
+// as the host's announced scale. Everything runs on the host's UI thread.
 #include <lv2/atom/atom.h>
 #include <lv2/options/options.h>
 #include <lv2/ui/ui.h>
@@ -13,11 +13,12 @@
 #include <memory>
 #include <new>
 
-#include "editor/chorus_editor.h"
+#include "formats/adapter/effect_editor.h"
 #include "formats/adapter/float_bits.h"
 #include "formats/adapter/format_host_callback.h"
+#include "formats/adapter/port_mirror_effect.h"
 #include "formats/lv2/lv2_ports.h"
-#include "formats/lv2/port_mirror_effect.h"
+#include "host/gui/aeff_gui_editor.h"
 #include "host/gui/frame.h"
 
 namespace {
@@ -48,7 +49,7 @@ class ChorusUi final : public EffectHost {
 public:
     ChorusUi(LV2UI_Write_Function write, LV2UI_Controller controller) : write(write), controller(controller) {}
     ~ChorusUi() override {
-        if (editor) editor->close();
+        editor.close();
         // The effect deletes its editor.
     }
 
@@ -58,19 +59,17 @@ public:
         resize = static_cast<const LV2UI_Resize*>(findFeature(features, LV2_UI__resize));
         touch = static_cast<const LV2UI_Touch*>(findFeature(features, LV2_UI__touch));
         attachEffectHost(effect.getAeffect(), this);
-        editor = new (std::nothrow) ChorusEditor(&effect);  // registers itself with the effect
-        if (!editor || !editor->hasPanel()) return false;
-        editor->setKnobMode(kLinearMode);  // as the chorus sets it: knobs follow linear drags
+        if (!effect.isReady()) return false;
         const float scale = scaleFromOptions(
             static_cast<const LV2_Options_Option*>(findFeature(features, LV2_OPTIONS__options)),
             static_cast<const LV2_URID_Map*>(findFeature(features, LV2_URID__map)));
-        if (scale > 0.0f) editor->setContentScaleFactor(scale);
-        ERect* rect = nullptr;
-        editor->getRect(&rect);  // as a VST 2 host asks before it opens
-        if (!editor->open(parent) || !editor->getFrame()) return false;
-        *widget = editor->getFrame()->getSystemWindow();
-        if (editor->getRect(&rect) && rect) sizeWindow(rect->right - rect->left, rect->bottom - rect->top);
-        return *widget != nullptr;
+        if (scale > 0.0f) editor.setScale(scale);
+        if (!editor.open(parent) || !editor.window()) return false;
+        *widget = editor.window();
+        std::int32_t width = 0;
+        std::int32_t height = 0;
+        if (editor.size(width, height)) sizeWindow(width, height);
+        return true;
     }
 
     void portEvent(std::uint32_t port, std::uint32_t size, std::uint32_t format, const void* buffer) {
@@ -86,9 +85,7 @@ public:
         if (!same) effect.setParameter(parameter, normalised);
     }
 
-    void idle() {
-        if (editor) editor->idle();
-    }
+    void idle() { editor.idle(); }
 
     // What the editor tells its host.
     void automate(std::int32_t index, float normalised) override {
@@ -101,7 +98,8 @@ public:
     bool sizeWindow(std::int32_t width, std::int32_t height) override {
         // The X11 embedding of GTK hosts lays the window out from its hints, in GTK's units as
         // ui:resize is; see ChorusEditor::getRect.
-        if (CFrame* frame = editor ? editor->getFrame() : nullptr) frame->hintHostSize(width, height);
+        AEffGUIEditor* gui = editor.editor();
+        if (CFrame* frame = gui ? gui->getFrame() : nullptr) frame->hintHostSize(width, height);
         return resize && resize->ui_resize(resize->handle, width, height) == 0;
     }
 
@@ -115,7 +113,7 @@ private:
     const LV2UI_Resize* resize = nullptr;
     const LV2UI_Touch* touch = nullptr;
     PortMirrorEffect effect;
-    ChorusEditor* editor = nullptr;
+    EffectEditor editor{effect.getAeffect()};
 };
 
 LV2UI_Handle instantiate(const LV2UI_Descriptor*, const char* pluginUri, const char*, LV2UI_Write_Function write,

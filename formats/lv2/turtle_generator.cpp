@@ -1,6 +1,6 @@
 // Writes the bundle's manifest.ttl and PektChorus.ttl from the parameter table, so the LV2
-// description holds no second copy of a parameter fact. Run by the build:
-//   pektchorus-lv2-turtle BUNDLE_FOLDER MAJOR.MINOR.PATCH
+// description holds no second copy of a parameter or identity fact. Run by the build:
+//   pektchorus-lv2-turtle BUNDLE_FOLDER
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -10,6 +10,7 @@
 #include <sstream>
 #include <string>
 
+#include "core/identity.h"
 #include "dsp/parameter_table.h"
 #include "formats/lv2/lv2_ports.h"
 
@@ -48,8 +49,7 @@ std::string unitNode(const ParameterInfo& info) {
 
 std::string controlPortText(std::int32_t index) {
     const ParameterInfo& info = parameterInfo(index);
-    char symbol[kParameterTextCapacity];
-    lv2::portSymbol(index, symbol);
+    const char* symbol = lv2::portSymbol(index);
     const auto port = [&](float normalised) { return shortestDecimal(lv2::portFromNormalised(index, normalised)); };
     std::ostringstream out;
     out << "  [\n    a lv2:InputPort , lv2:ControlPort ;\n"
@@ -124,8 +124,8 @@ std::string description(int minorVersion, int microVersion) {
         << "<" << uri << "#out>\n  a pg:OutputGroup , pg:StereoGroup ;\n  lv2:symbol \"out\" ;\n"
         << "  lv2:name \"Output\" ;\n  pg:source <" << uri << "#in> .\n\n"
         << "<" << uri << ">\n  a lv2:Plugin , lv2:ChorusPlugin , doap:Project ;\n"
-        << "  doap:name \"PektChorus\" ;\n"
-        << "  doap:maintainer [ foaf:name \"Brannel Audio\" ] ;\n"
+        << "  doap:name " << quoted(kEffectName) << " ;\n"
+        << "  doap:maintainer [ foaf:name " << quoted(kVendorName) << " ] ;\n"
         << "  lv2:minorVersion " << minorVersion << " ;\n  lv2:microVersion " << microVersion << " ;\n"
         // Every feature is optional, so the simplest hosts load it. No latency port: it has none.
         << "  lv2:optionalFeature lv2:hardRTCapable ;\n"
@@ -147,8 +147,7 @@ std::string description(int minorVersion, int microVersion) {
         << "  opts:supportedOption ui:scaleFactor ;\n"
         << "  ui:portNotification";
     for (std::int32_t index = 0; index < kNumParameters; ++index) {
-        char symbol[kParameterTextCapacity];
-        lv2::portSymbol(index, symbol);
+        const char* symbol = lv2::portSymbol(index);
         out << (index ? " ,\n" : "\n") << "    [ ui:plugin <" << uri << "> ; lv2:symbol " << quoted(symbol)
             << " ; ui:protocol ui:floatProtocol ]";
     }
@@ -165,15 +164,14 @@ bool writeFile(const std::string& path, const std::string& text) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    int major = 0, minor = 0, patch = 0;
-    if (argc != 3 || std::sscanf(argv[2], "%d.%d.%d", &major, &minor, &patch) != 3) {
-        std::cerr << "usage: pektchorus-lv2-turtle BUNDLE_FOLDER MAJOR.MINOR.PATCH\n";
+    if (argc != 2) {
+        std::cerr << "usage: pektchorus-lv2-turtle BUNDLE_FOLDER\n";
         return 2;
     }
     // LV2 versions: an even, non-zero minor and an even micro mark a release. Every release
     // version of the project maps to a larger pair than the one before.
-    const int lv2Minor = 2 * (1000 * major + minor);
-    const int lv2Micro = 2 * patch;
+    const int lv2Minor = 2 * (1000 * kVersionMajor + kVersionMinor);
+    const int lv2Micro = 2 * kVersionPatch;
     const std::string folder = argv[1];
     if (!writeFile(folder + "/manifest.ttl", manifest(lv2Minor, lv2Micro)) ||
         !writeFile(folder + "/PektChorus.ttl", description(lv2Minor, lv2Micro))) {

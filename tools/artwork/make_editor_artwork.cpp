@@ -224,7 +224,7 @@ Canvas paintAbout(const Fonts& fonts, double zoom) {
     madeBy += kVendorName;
     // The version as people say it: CMake's project version without its patch number.
     std::string version = "Version ";
-    version += std::to_string(PEKTCHORUS_VERSION_MAJOR) + "." + std::to_string(PEKTCHORUS_VERSION_MINOR);
+    version += std::to_string(kVersionMajor) + "." + std::to_string(kVersionMinor);
     version += ", 2026";
     fonts.bold.draw(c, madeBy, 11, centre, 11, Align::centre, kAboutText, 0.5);
     fonts.bold.draw(c, version, 11, centre, 24, Align::centre, kAboutText, 0.5);

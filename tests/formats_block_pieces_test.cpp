@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "formats/clap/block_pieces.h"
+#include "formats/adapter/block_pieces.h"
 
 namespace {
 

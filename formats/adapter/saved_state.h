@@ -1,5 +1,5 @@
-// The state a CLAP host saves for one instance: the current program and the nine parameter
-// values. Its bytes, little-endian whatever the machine:
+// The state a host saves for one instance (through the CLAP and VST 3 editions' state streams):
+// the current program and the nine parameter values. Its bytes, little-endian whatever the machine:
 //
 //   offset  size  content
 //        0     4  "PkCh"

@@ -1,4 +1,4 @@
-#include "formats/clap/saved_state.h"
+#include "formats/adapter/saved_state.h"
 
 #include <cstring>
 

@@ -1,19 +1,24 @@
-#include "formats/lv2/port_mirror_effect.h"
+#include "formats/adapter/port_mirror_effect.h"
 
+#include "editor/chorus_editor.h"
 #include "formats/adapter/format_host_callback.h"
-#include "host/gui/aeff_gui_editor.h"
 
 PortMirrorEffect::PortMirrorEffect() : AudioEffectX(formatHostCallback, 1, kNumParameters) {
     for (std::int32_t index = 0; index < kNumParameters; ++index) {
         const float value = parameterInfo(index).defaultValue;
         values[static_cast<std::size_t>(index)].store(
-            isContinuousParameter(index) ? value : (switchIsOn(value) ? 1.0f : 0.0f), std::memory_order_relaxed);
+            isContinuousParameter(index) ? value : switchValueOf(value), std::memory_order_relaxed);
     }
+    ChorusEditor::create(this);
+}
+
+bool PortMirrorEffect::isReady() const {
+    return editor && static_cast<ChorusEditor*>(editor)->hasPanel();
 }
 
 void PortMirrorEffect::setParameter(VstInt32 index, float value) {
     if (!isValidParameter(index)) return;
-    if (!isContinuousParameter(index)) value = switchIsOn(value) ? 1.0f : 0.0f;
+    if (!isContinuousParameter(index)) value = switchValueOf(value);
     values[static_cast<std::size_t>(index)].store(value, std::memory_order_relaxed);
     if (editor) static_cast<AEffGUIEditor*>(editor)->setParameter(index, value);
 }

@@ -1,4 +1,4 @@
-#include "formats/clap/parameter_text_input.h"
+#include "formats/adapter/parameter_text_input.h"
 
 #include <cmath>
 #include <cstring>

@@ -6,7 +6,7 @@
 
 #include "core/parameter_display.h"
 #include "dsp/parameter_table.h"
-#include "formats/clap/parameter_text_input.h"
+#include "formats/adapter/parameter_text_input.h"
 
 namespace {
 

@@ -1,4 +1,5 @@
-// The CLAP library's module handle on Windows, kept for the toolkit's bitmaps and window class.
+// A format's library on Windows: its module handle, kept for the toolkit's bitmaps and window
+// class.
 #include <windows.h>
 
 #include "host/gui/module_handle.h"

@@ -1,4 +1,4 @@
-// The bytes of a saved CLAP state: what a save writes and which streams a load refuses.
+// The bytes of a saved state: what a save writes and which streams a load refuses.
 #include <gtest/gtest.h>
 
 #include <bit>
@@ -7,7 +7,7 @@
 #include <limits>
 #include <vector>
 
-#include "formats/clap/saved_state.h"
+#include "formats/adapter/saved_state.h"
 
 namespace {
 

@@ -4,14 +4,14 @@
 
 #include <thread>
 
-#include "formats/clap/editor_event_queue.h"
+#include "formats/adapter/editor_event_queue.h"
 
 TEST(ClapConcurrency, EditorEventsArriveOnceAndInOrder) {
     EditorEventQueue queue;
     constexpr std::uint32_t kEvents = 200000;
     std::thread writer([&] {
         for (std::uint32_t i = 0; i < kEvents;) {
-            if (queue.push({5, i, static_cast<double>(i)})) ++i;
+            if (queue.push({EditorEventType::kValue, i, static_cast<double>(i)})) ++i;
             else std::this_thread::yield();  // full: the reader catches up
         }
     });
@@ -31,10 +31,10 @@ TEST(ClapConcurrency, EditorEventsArriveOnceAndInOrder) {
 TEST(ClapConcurrency, AFullQueueDropsNewEventsAndKeepsTheOldOnes) {
     EditorEventQueue queue;
     std::uint32_t pushed = 0;
-    while (queue.push({5, pushed, 0.0})) ++pushed;
+    while (queue.push({EditorEventType::kValue, pushed, 0.0})) ++pushed;
     EXPECT_EQ(pushed, 512u);
     std::uint32_t next = 0;
     queue.drain([&](const EditorEvent& event) { EXPECT_EQ(event.index, next++); });
     EXPECT_EQ(next, pushed);
-    EXPECT_TRUE(queue.push({5, 0, 0.0}));
+    EXPECT_TRUE(queue.push({EditorEventType::kValue, 0, 0.0}));
 }

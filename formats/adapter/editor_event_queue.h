@@ -1,6 +1,6 @@
 // What the editor tells the host (values set, gesture begin and end), carried from the main
-// thread to whichever call hands events to the host next: process on the audio thread, or
-// params.flush. One writer and one reader, a fixed ring, no lock and no allocation; when the
+// thread to whichever call hands events to the host next: a process call on the audio thread, or
+// a host's call made for handing them over. One writer and one reader, a fixed ring, no lock and no allocation; when the
 // host takes no events for so long that the ring fills, newer events are dropped.
 #pragma once
 
@@ -8,10 +8,12 @@
 #include <atomic>
 #include <cstdint>
 
+enum class EditorEventType : std::uint8_t { kValue, kGestureBegin, kGestureEnd };
+
 struct EditorEvent {
-    std::uint16_t type;  // clap::kEventParamValue, kEventParamGestureBegin or kEventParamGestureEnd
-    std::uint32_t index;
-    double value;
+    EditorEventType type;
+    std::uint32_t index;  // the parameter
+    double value;         // normalised; kValue only
 };
 
 class EditorEventQueue {
