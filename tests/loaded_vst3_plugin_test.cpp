@@ -74,10 +74,10 @@ TEST(Vst3Plugin, FactoryOffersOneClassWithItsFixedId) {
     const Uid other = makeUid(0x71103CCF, 0xC4974A9F, 0x92820D32, 0xE0E88922);
     EXPECT_NE(module.factory->createInstance(uidChars(other), uidChars(IComponent::iid), &object), kResultOk);
     EXPECT_EQ(object, nullptr);
-    EXPECT_EQ(module.factory->createInstance(uidChars(kVst3ClassId), uidChars(IPlugView::iid), &object), kNoInterface);
+    EXPECT_EQ(module.factory->createInstance(uidChars(kVst3ClassUid), uidChars(IPlugView::iid), &object), kNoInterface);
     EXPECT_EQ(object, nullptr);
     // Asked for the processor first (as some hosts do), it answers with the processor.
-    ASSERT_EQ(module.factory->createInstance(uidChars(kVst3ClassId), uidChars(IAudioProcessor::iid), &object), kResultOk);
+    ASSERT_EQ(module.factory->createInstance(uidChars(kVst3ClassUid), uidChars(IAudioProcessor::iid), &object), kResultOk);
     auto* processor = static_cast<IAudioProcessor*>(object);
     EXPECT_EQ(processor->canProcessSampleSize(kSample32), kResultTrue);
     processor->release();
@@ -285,7 +285,8 @@ TEST(Vst3Plugin, TextsAreTheVst2DisplayTextsAndComeBack) {
 }
 
 // Whatever a host sends, the value the effect holds is one in 0..1 that its saved state takes
-// back: out-of-range values are clamped, values that are not numbers refused and left as they were.
+// back: out-of-range values (infinities too) are clamped, a value that is not a number is refused
+// and the old one kept. (A switch takes it as off: its rule.)
 TEST(Vst3Plugin, HostValuesAreClampedOrRefusedAtTheBoundary) {
     struct Case {
         const char* what;
@@ -296,7 +297,7 @@ TEST(Vst3Plugin, HostValuesAreClampedOrRefusedAtTheBoundary) {
     const double nan = std::numeric_limits<double>::quiet_NaN();
     const double inf = std::numeric_limits<double>::infinity();
     const Case cases[] = {{"inside", 0.3, true, 0.3f},   {"below", -0.5, true, 0.0f}, {"above", 7.0, true, 1.0f},
-                          {"nan", nan, false, 0.5f},     {"+inf", inf, false, 0.5f},  {"-inf", -inf, false, 0.5f},
+                          {"nan", nan, false, 0.5f},     {"+inf", inf, true, 1.0f},   {"-inf", -inf, true, 0.0f},
                           {"huge", 1e300, true, 1.0f}};
     for (const Case& c : cases) {
         Vst3Plugin p;

@@ -1,14 +1,12 @@
 #include "formats/vst3/chorus_vst3.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <new>
 #include <optional>
 
-#include "core/parameter_display.h"
-#include "core/sample_rate_range.h"
-#include "formats/clap/block_pieces.h"
-#include "formats/clap/parameter_text_input.h"
+#include "formats/adapter/block_pieces.h"
 #include "formats/vst3/chorus_vst3_view.h"
 #include "formats/vst3/queue_points.h"
 #include "formats/vst3/state_stream.h"
@@ -23,13 +21,6 @@ namespace {
 constexpr double kRateBeforeSetup = 44100.0;
 
 bool isParameterId(ParamID id) { return id < static_cast<ParamID>(kNumParameters); }
-
-// A value from the host, as the effect takes it: clamped to 0..1; one that is not a number is
-// refused, so every value the effect holds is one its saved state loads again.
-std::optional<float> hostValue(ParamValue value) {
-    if (!std::isfinite(value)) return std::nullopt;
-    return static_cast<float>(value < 0.0 ? 0.0 : value > 1.0 ? 1.0 : value);
-}
 
 template <typename Interface, typename Self>
 bool answer(const TUID iid, void** object, Self* self) {
@@ -146,23 +137,16 @@ tresult ChorusVst3::setActive(TBool state) {
 
 tresult ChorusVst3::loadState(IBStream* stream) {
     if (!adapter) return kNotInitialized;
-    const std::optional<SavedState> state = readStateBytes(stream);
-    if (!state) return kResultFalse;
+    StateReadBuffer buffer;
+    const std::optional<std::span<const std::uint8_t>> bytes = readStreamBytes(stream, buffer);
     // At once, even while audio runs: the effect takes program and parameter calls from any
     // thread, as from a VST 2 host.
-    adapter->selectProgram(state->program);
-    for (std::int32_t index = 0; index < kNumParameters; ++index)
-        adapter->setParameter(index, state->values[static_cast<std::size_t>(index)]);
-    return kResultOk;
+    return bytes && adapter->loadStateBytes(*bytes) ? kResultOk : kResultFalse;
 }
 
 tresult ChorusVst3::saveState(IBStream* stream) {
     if (!adapter) return kNotInitialized;
-    SavedState state;
-    state.program = static_cast<std::int32_t>(adapter->dispatch(effGetProgram));
-    for (std::int32_t index = 0; index < kNumParameters; ++index)
-        state.values[static_cast<std::size_t>(index)] = adapter->parameter(index);
-    return writeStateBytes(stream, state) ? kResultOk : kResultFalse;
+    return writeStreamBytes(stream, adapter->stateBytes()) ? kResultOk : kResultFalse;
 }
 
 // --- IAudioProcessor ---------------------------------------------------------------------------
@@ -190,9 +174,8 @@ uint32 ChorusVst3::getLatencySamples() { return 0; }
 tresult ChorusVst3::setupProcessing(ProcessSetup& setup) {
     if (!adapter) return kNotInitialized;
     if (active || setup.symbolicSampleSize != kSample32) return kResultFalse;
-    if (!(setup.sampleRate >= kLowestSampleRate && setup.sampleRate <= kHighestSampleRate)) return kResultFalse;
     // The delay ring is sized here, never while audio runs.
-    adapter->dispatch(effSetSampleRate, 0, 0, nullptr, static_cast<float>(setup.sampleRate));
+    if (!adapter->setSampleRate(setup.sampleRate)) return kResultFalse;
     sampleRate = setup.sampleRate;
     return kResultOk;
 }
@@ -203,9 +186,7 @@ tresult ChorusVst3::process(ProcessData& data) {
     if (!adapter) return kNotInitialized;
     if (data.symbolicSampleSize != kSample32) return kInvalidArgument;
 
-    const auto apply = [this](ParamID id, ParamValue value) {
-        if (const std::optional<float> v = hostValue(value)) adapter->setParameter(static_cast<std::int32_t>(id), *v);
-    };
+    const auto apply = [this](ParamID id, ParamValue value) { adapter->setHostValue(static_cast<std::int32_t>(id), value); };
     QueuePoints points(data.inputParameterChanges, isParameterId);
     points.applyOverflow(isParameterId, apply);
 
@@ -264,27 +245,26 @@ int32 ChorusVst3::getParameterCount() { return kNumParameters; }
 
 tresult ChorusVst3::getParameterInfo(int32 index, vst3::ParameterInfo& info) {
     if (!isValidParameter(index)) return kInvalidArgument;
-    const ::ParameterInfo& row = parameterInfo(index);
+    const std::uint32_t flags = EffectAdapter::flags(index);
     info = {};
     info.id = static_cast<ParamID>(index);
-    copyToUtf16(info.title, row.name, 128);
-    copyToUtf16(info.shortTitle, row.name, 128);
-    copyToUtf16(info.units, row.label, 128);
-    info.stepCount = isContinuousParameter(index) ? 0 : 1;
-    info.defaultNormalizedValue = row.defaultValue;
+    copyToUtf16(info.title, EffectAdapter::name(index), 128);
+    copyToUtf16(info.shortTitle, EffectAdapter::name(index), 128);
+    copyToUtf16(info.units, parameterInfo(index).label, 128);
+    info.stepCount = (flags & kParameterStepped) ? 1 : 0;
+    info.defaultNormalizedValue = EffectAdapter::defaultValue(index);
     info.unitId = 0;
-    info.flags = vst3::ParameterInfo::kCanAutomate;
-    if (index == kBypass) info.flags |= vst3::ParameterInfo::kIsBypass;
+    if (flags & kParameterAutomatable) info.flags |= vst3::ParameterInfo::kCanAutomate;
+    if (flags & kParameterBypass) info.flags |= vst3::ParameterInfo::kIsBypass;
     return kResultOk;
 }
 
 tresult ChorusVst3::getParamStringByValue(ParamID id, ParamValue value, String128 text) {
-    if (!isParameterId(id) || !text) return kInvalidArgument;
-    const std::optional<float> v = hostValue(value);
-    if (!v) return kInvalidArgument;
+    if (!isParameterId(id) || !text || !std::isfinite(value)) return kInvalidArgument;
     // The VST 2 edition's display text, from the same code.
     char shown[kParameterTextCapacity] = "";
-    parameterDisplayText(static_cast<std::int32_t>(id), *v, shown);
+    EffectAdapter::displayText(static_cast<std::int32_t>(id), static_cast<float>(std::clamp(value, 0.0, 1.0)), shown,
+                               sizeof shown);
     copyToUtf16(text, shown, 128);
     return kResultOk;
 }
@@ -293,7 +273,7 @@ tresult ChorusVst3::getParamValueByString(ParamID id, char16* text, ParamValue& 
     if (!isParameterId(id)) return kInvalidArgument;
     char ascii[128];
     if (!copyFromUtf16(ascii, text, sizeof ascii)) return kResultFalse;
-    const std::optional<float> parsed = parameterValueFromText(static_cast<std::int32_t>(id), ascii);
+    const std::optional<float> parsed = EffectAdapter::valueFromText(static_cast<std::int32_t>(id), ascii);
     if (!parsed) return kResultFalse;
     value = *parsed;
     return kResultOk;
@@ -314,16 +294,13 @@ ParamValue ChorusVst3::plainParamToNormalized(ParamID id, ParamValue plain) {
 
 ParamValue ChorusVst3::getParamNormalized(ParamID id) {
     if (!adapter || !isParameterId(id)) return 0.0;
-    return adapter->parameter(static_cast<std::int32_t>(id));
+    return adapter->value(static_cast<std::int32_t>(id));
 }
 
 tresult ChorusVst3::setParamNormalized(ParamID id, ParamValue value) {
     if (!adapter) return kNotInitialized;
     if (!isParameterId(id)) return kInvalidArgument;
-    const std::optional<float> v = hostValue(value);
-    if (!v) return kInvalidArgument;
-    adapter->setParameter(static_cast<std::int32_t>(id), *v);
-    return kResultOk;
+    return adapter->setHostValue(static_cast<std::int32_t>(id), value) ? kResultOk : kInvalidArgument;
 }
 
 tresult ChorusVst3::setComponentHandler(IComponentHandler* newHandler) {

@@ -15,16 +15,10 @@ namespace {
 
 #ifdef _WIN32
 constexpr const char* kPlatformType = kPlatformTypeHwnd;
+// The timer lives on the host's window; its id is the view.
+void CALLBACK onWindowsTimer(HWND, UINT, UINT_PTR id, DWORD) { reinterpret_cast<ChorusVst3View*>(id)->onTimer(); }
 #else
 constexpr const char* kPlatformType = kPlatformTypeX11;
-#endif
-
-// Often enough for a knob drag to look smooth; the editor draws only what changed.
-constexpr uint64 kIdlePeriodMs = 30;
-
-#ifdef _WIN32
-// The timer lives on the host's window; its id is the view.
-void CALLBACK onWindowsTimer(HWND, UINT, UINT_PTR id, DWORD) { reinterpret_cast<ChorusVst3View*>(id)->idle(); }
 #endif
 
 }  // namespace
@@ -65,43 +59,26 @@ tresult ChorusVst3View::isPlatformTypeSupported(FIDString type) {
 }
 
 tresult ChorusVst3View::attached(void* parent, FIDString type) {
-    if (open || !parent || isPlatformTypeSupported(type) != kResultTrue) return kResultFalse;
+    if (window.isOpen() || !parent || isPlatformTypeSupported(type) != kResultTrue) return kResultFalse;
     return openWindow(parent) ? kResultOk : kResultFalse;
 }
 
 tresult ChorusVst3View::removed() {
-    if (!open) return kResultFalse;
+    if (!window.isOpen()) return kResultFalse;
     closeWindow();
     return kResultOk;
 }
 
 bool ChorusVst3View::openWindow(void* parent) {
 #ifndef _WIN32
-    // Without the host's run loop the editor would never be drawn: no window rather than a frozen one.
+    // Without the host's run loop the editor would never be drawn: no window rather than a
+    // frozen one.
     void* loop = nullptr;
     if (!frame || frame->queryInterface(uidChars(IRunLoop::iid), &loop) != kResultOk || !loop) return false;
     runLoop = static_cast<IRunLoop*>(loop);
 #endif
-    if (!owner.claimEditor(this)) {
-        closeWindow();
-        return false;
-    }
-    if (!owner.effect().openEditor(parent)) {
-        closeWindow();
-        return false;
-    }
-    open = true;
     parentWindow = parent;
-#ifdef _WIN32
-    timerRegistered = SetTimer(static_cast<HWND>(parent), reinterpret_cast<UINT_PTR>(this),
-                               static_cast<UINT>(kIdlePeriodMs), onWindowsTimer) != 0;
-    eventsRegistered = true;
-#else
-    timerRegistered = runLoop->registerTimer(&timer, kIdlePeriodMs) == kResultOk;
-    const int fd = owner.effect().editorEventFileDescriptor();
-    eventsRegistered = fd >= 0 && runLoop->registerEventHandler(&events, fd) == kResultOk;
-#endif
-    if (!timerRegistered || !eventsRegistered) {
+    if (!owner.claimEditor(this) || !window.open(owner.effect(), parent, *this)) {
         closeWindow();
         return false;
     }
@@ -109,27 +86,55 @@ bool ChorusVst3View::openWindow(void* parent) {
 }
 
 void ChorusVst3View::closeWindow() {
-    // Safe from inside one of our own handlers: the caller holds a reference, and nothing below
-    // touches the window after the editor is closed.
-#ifdef _WIN32
-    if (timerRegistered) KillTimer(static_cast<HWND>(parentWindow), reinterpret_cast<UINT_PTR>(this));
-#else
-    if (eventsRegistered) runLoop->unregisterEventHandler(&events);
-    if (timerRegistered) runLoop->unregisterTimer(&timer);
+    // Safe from inside one of the view's own run-loop calls: the caller holds a reference, and
+    // nothing below touches the window after it is closed.
+    window.close();
     if (runLoop) runLoop->release();
     runLoop = nullptr;
-#endif
-    eventsRegistered = timerRegistered = false;
-    if (open) owner.effect().closeEditor();
-    open = false;
     parentWindow = nullptr;
     owner.releaseEditor(this);
 }
 
-void ChorusVst3View::idle() {
-    if (!open) return;
+bool ChorusVst3View::startTimer(std::uint32_t periodMs) {
+#ifdef _WIN32
+    return SetTimer(static_cast<HWND>(parentWindow), reinterpret_cast<UINT_PTR>(this), periodMs, onWindowsTimer) != 0;
+#else
+    return runLoop->registerTimer(&timer, periodMs) == kResultOk;
+#endif
+}
+
+void ChorusVst3View::stopTimer() {
+#ifdef _WIN32
+    KillTimer(static_cast<HWND>(parentWindow), reinterpret_cast<UINT_PTR>(this));
+#else
+    runLoop->unregisterTimer(&timer);
+#endif
+}
+
+bool ChorusVst3View::watchDescriptor(int fd) {
+#ifdef _WIN32
+    (void)fd;
+    return false;
+#else
+    return runLoop->registerEventHandler(&events, fd) == kResultOk;
+#endif
+}
+
+void ChorusVst3View::unwatchDescriptor(int) {
+#ifndef _WIN32
+    runLoop->unregisterEventHandler(&events);
+#endif
+}
+
+void ChorusVst3View::onTimer() {
+    addRef();  // the host may release the view from inside the editor's call
+    window.onTimer();
+    release();
+}
+
+void ChorusVst3View::onDescriptor(int fd) {
     addRef();
-    owner.effect().idleEditor();
+    window.onDescriptor(fd);
     release();
 }
 
@@ -169,8 +174,8 @@ tresult ChorusVst3View::checkSizeConstraint(ViewRect* rect) {
 }
 
 tresult ChorusVst3View::setContentScaleFactor(float factor) {
-    if (!(factor > 0.0f) || !owner.effect().setEditorScale(factor)) return kResultFalse;
-    if (!open) return kResultOk;
+    if (!owner.effect().setEditorScale(factor)) return kResultFalse;
+    if (!window.isOpen()) return kResultOk;
     // An open editor takes a new scale by opening again at its new size in the same window.
     void* parent = parentWindow;
     closeWindow();

@@ -1,17 +1,21 @@
 // The editor as a VST 3 view, embedded in the host's window (its X11 window id on Linux, its HWND
-// on Windows). On Linux the host's run loop, reached from the plug frame, drives it: a timer for
-// redraws and the window system's descriptor for its events, both on the host's UI thread; no
-// thread of our own. On Windows a timer on the host's window does the redraws.
+// on Windows) and run by the host through EditorRunLoop. On Linux the host's run loop, reached
+// from the plug frame, serves the timer for redraws and the window system's descriptor, both on
+// the host's UI thread; no thread of our own. On Windows a timer on the host's window does the
+// redraws, delivered by the host's message loop.
 #pragma once
 
 #include <atomic>
 #include <cstdint>
 
+#include "formats/adapter/editor_run_loop.h"
 #include "formats/vst3/vst3_abi.h"
 
 class ChorusVst3;
 
-class ChorusVst3View final : public vst3::IPlugView, public vst3::IPlugViewContentScaleSupport {
+class ChorusVst3View final : public vst3::IPlugView,
+                             public vst3::IPlugViewContentScaleSupport,
+                             private EditorRunLoop::Host {
 public:
     // With one reference, which the caller owns; null when memory runs out.
     static ChorusVst3View* create(ChorusVst3& owner);
@@ -37,8 +41,10 @@ public:
 
     // The editor asks for another size (its scale changed); true when the host resized it.
     bool requestSize(std::int32_t width, std::int32_t height);
-    // A timer tick or waiting window events: the editor redraws and handles them.
-    void idle();
+    // The host's timer fired, or the descriptor became readable: the editor redraws and handles
+    // its window's events.
+    void onTimer();
+    void onDescriptor(int fd);
 
 private:
     explicit ChorusVst3View(ChorusVst3& owner);
@@ -47,8 +53,14 @@ private:
     void closeWindow();
     bool currentSize(vst3::ViewRect& rect);
 
+    // EditorRunLoop::Host, over the host's run loop (Linux) or a window timer (Windows).
+    bool startTimer(std::uint32_t periodMs) override;
+    void stopTimer() override;
+    bool watchDescriptor(int fd) override;
+    void unwatchDescriptor(int fd) override;
+
     // The run loop's handlers: parts of the view, alive as long as it is (their references are
-    // the view's), each passing its call on to idle().
+    // the view's), each passing its call on to the view.
     template <typename Handler>
     struct Part : Handler {
         explicit Part(ChorusVst3View& v) : view(v) {}
@@ -68,11 +80,11 @@ private:
     };
     struct TimerPart final : Part<vst3::ITimerHandler> {
         using Part::Part;
-        void PEKT_VST3_API onTimer() override { view.idle(); }
+        void PEKT_VST3_API onTimer() override { view.onTimer(); }
     };
     struct EventPart final : Part<vst3::IEventHandler> {
         using Part::Part;
-        void PEKT_VST3_API onFDIsSet(int) override { view.idle(); }
+        void PEKT_VST3_API onFDIsSet(int fd) override { view.onDescriptor(fd); }
     };
 
     std::atomic<vst3::uint32> references{1};
@@ -81,8 +93,6 @@ private:
     TimerPart timer{*this};
     EventPart events{*this};
     vst3::IRunLoop* runLoop = nullptr;
-    bool timerRegistered = false;
-    bool eventsRegistered = false;
+    EditorRunLoop window;
     void* parentWindow = nullptr;
-    bool open = false;
 };

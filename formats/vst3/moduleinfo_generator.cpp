@@ -1,6 +1,6 @@
 // Writes the bundle's Contents/Resources/moduleinfo.json from the facts the factory answers, so
 // hosts that read it need not load the library and it can never disagree with it. Run by the
-// build:   pektchorus-vst3-moduleinfo FILE MAJOR.MINOR.PATCH
+// build:   pektchorus-vst3-moduleinfo FILE
 #include <cstdio>
 #include <fstream>
 #include <iostream>
@@ -16,7 +16,7 @@ namespace {
 std::string classIdText() {
     std::string text;
     char word[9];
-    for (std::uint32_t value : kVst3ClassIdWords) {
+    for (std::uint32_t value : kVst3ClassId) {
         std::snprintf(word, sizeof word, "%08X", static_cast<unsigned>(value));
         text += word;
     }
@@ -41,11 +41,11 @@ std::string subCategoryList() {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 3) {
-        std::cerr << "usage: pektchorus-vst3-moduleinfo FILE VERSION\n";
+    if (argc != 2) {
+        std::cerr << "usage: pektchorus-vst3-moduleinfo FILE\n";
         return 2;
     }
-    const std::string version = argv[2];
+    const std::string version = kVersionText;
     std::ofstream out(argv[1], std::ios::binary);
     out << "{\n"
         << "  \"Name\": \"" << kEffectName << "\",\n"

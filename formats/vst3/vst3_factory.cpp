@@ -13,7 +13,7 @@ namespace {
 template <typename Info>
 void fillCommon(Info& info) {
     info = {};
-    for (int i = 0; i < 16; ++i) info.cid[i] = static_cast<char>(kVst3ClassId.bytes[i]);
+    for (int i = 0; i < 16; ++i) info.cid[i] = static_cast<char>(kVst3ClassUid.bytes[i]);
     info.cardinality = kManyInstances;
     copyText(info.category, kAudioEffectCategory, sizeof info.category);
 }
@@ -51,7 +51,7 @@ public:
     tresult PEKT_VST3_API createInstance(FIDString cid, FIDString iid, void** object) override {
         if (!object) return kInvalidArgument;
         *object = nullptr;
-        if (!sameUid(cid, kVst3ClassId)) return kNoInterface;
+        if (!sameUid(cid, kVst3ClassUid)) return kNoInterface;
         ChorusVst3* instance = ChorusVst3::create();
         if (!instance) return kOutOfMemory;
         const tresult result = static_cast<IComponent*>(instance)->queryInterface(iid, object);
@@ -64,7 +64,7 @@ public:
         copyText(info->name, kEffectName, sizeof info->name);
         copyText(info->subCategories, kVst3SubCategories, sizeof info->subCategories);
         copyText(info->vendor, kVendorName, sizeof info->vendor);
-        copyText(info->version, PEKTCHORUS_VERSION, sizeof info->version);
+        copyText(info->version, kVersionText, sizeof info->version);
         copyText(info->sdkVersion, kVst3SdkVersion, sizeof info->sdkVersion);
         return kResultOk;
     }
@@ -74,7 +74,7 @@ public:
         copyToUtf16(info->name, kEffectName, 64);
         copyText(info->subCategories, kVst3SubCategories, sizeof info->subCategories);
         copyToUtf16(info->vendor, kVendorName, 64);
-        copyToUtf16(info->version, PEKTCHORUS_VERSION, 64);
+        copyToUtf16(info->version, kVersionText, 64);
         copyToUtf16(info->sdkVersion, kVst3SdkVersion, 64);
         return kResultOk;
     }

@@ -47,7 +47,10 @@ public:
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size == 0) return 0;
     PiecewiseStream stream(data + 1, size - 1, data[0]);
-    const std::optional<SavedState> state = readStateBytes(&stream);
+    StateReadBuffer buffer;
+    const std::optional<std::span<const std::uint8_t>> bytes = readStreamBytes(&stream, buffer);
+    if (!bytes) return 0;
+    const std::optional<SavedState> state = decodeSavedState(*bytes);
     if (!state) return 0;
     const auto again = encodeSavedState(*state);
     if (stream.size != again.size() || std::memcmp(stream.data, again.data(), again.size()) != 0) {

@@ -23,6 +23,6 @@ inline const vst3_test::Module& vst3Module() {
 }
 
 struct Vst3Plugin {
-    Vst3Plugin() : instance(vst3Module(), kVst3ClassId) {}
+    Vst3Plugin() : instance(vst3Module(), kVst3ClassUid) {}
     vst3_test::Instance instance;
 };
