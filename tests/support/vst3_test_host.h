@@ -84,17 +84,16 @@ public:
 #ifdef _WIN32
         handle = LoadLibraryA(path.c_str());
         if (!handle) return;
-        auto* init = reinterpret_cast<bool (*)()>(GetProcAddress(static_cast<HMODULE>(handle), "InitDll"));
-        exit = reinterpret_cast<bool (*)()>(GetProcAddress(static_cast<HMODULE>(handle), "ExitDll"));
-        auto* get = reinterpret_cast<IPluginFactory* (PEKT_VST3_API*)()>(
-            GetProcAddress(static_cast<HMODULE>(handle), "GetPluginFactory"));
+        auto* init = symbol<bool (*)()>("InitDll");
+        exit = symbol<bool (*)()>("ExitDll");
+        auto* get = symbol<IPluginFactory* (PEKT_VST3_API*)()>("GetPluginFactory");
         entered = init && init();
 #else
         handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
         if (!handle) return;
-        auto* entry = reinterpret_cast<bool (*)(void*)>(dlsym(handle, "ModuleEntry"));
-        exit = reinterpret_cast<bool (*)()>(dlsym(handle, "ModuleExit"));
-        auto* get = reinterpret_cast<IPluginFactory* (*)()>(dlsym(handle, "GetPluginFactory"));
+        auto* entry = symbol<bool (*)(void*)>("ModuleEntry");
+        exit = symbol<bool (*)()>("ModuleExit");
+        auto* get = symbol<IPluginFactory* (*)()>("GetPluginFactory");
         entered = entry && entry(handle);
 #endif
         if (entered && get) factory = get();
@@ -122,6 +121,15 @@ public:
     IPluginFactory* factory = nullptr;
 
 private:
+    template <typename Function>
+    Function symbol(const char* name) const {
+#ifdef _WIN32
+        return reinterpret_cast<Function>(reinterpret_cast<void*>(GetProcAddress(static_cast<HMODULE>(handle), name)));
+#else
+        return reinterpret_cast<Function>(dlsym(handle, name));
+#endif
+    }
+
     void* handle = nullptr;
     bool entered = false;
     bool (*exit)() = nullptr;
