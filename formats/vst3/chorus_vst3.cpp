@@ -186,17 +186,18 @@ tresult ChorusVst3::process(ProcessData& data) {
     if (!adapter) return kNotInitialized;
     if (data.symbolicSampleSize != kSample32) return kInvalidArgument;
 
-    const auto apply = [this](ParamID id, ParamValue value) { adapter->setHostValue(static_cast<std::int32_t>(id), value); };
-    QueuePoints points(data.inputParameterChanges, isParameterId);
-    points.applyOverflow(isParameterId, apply);
-
     const bool hasAudio = data.numSamples > 0 && data.numInputs > 0 && data.numOutputs > 0 && data.inputs &&
                           data.outputs && data.inputs[0].numChannels >= 2 && data.outputs[0].numChannels >= 2 &&
                           data.inputs[0].channelBuffers32 && data.outputs[0].channelBuffers32 &&
                           data.inputs[0].channelBuffers32[0] && data.inputs[0].channelBuffers32[1] &&
                           data.outputs[0].channelBuffers32[0] && data.outputs[0].channelBuffers32[1];
-    const auto frames = hasAudio ? static_cast<std::uint32_t>(data.numSamples) : 0u;
+    // Audio only while switched on; a flush may come at any time.
     if (hasAudio && !active) return kNotInitialized;
+    const auto frames = hasAudio ? static_cast<std::uint32_t>(data.numSamples) : 0u;
+
+    const auto apply = [this](ParamID id, ParamValue value) { adapter->setHostValue(static_cast<std::int32_t>(id), value); };
+    QueuePoints points(data.inputParameterChanges, isParameterId);
+    points.applyOverflow(isParameterId, apply);
     // Without audio (a flush: no samples, buses or channels) the points all apply at once.
     float* const* in = hasAudio ? data.inputs[0].channelBuffers32 : nullptr;
     float* const* out = hasAudio ? data.outputs[0].channelBuffers32 : nullptr;
