@@ -73,6 +73,7 @@ void ChorusEffect::setSampleRate(float newRate) {
     if (!isAcceptedSampleRate(newRate)) return;
     // A failed allocation keeps the ring and positions the instance has.
     if (!ring.resize(static_cast<std::int32_t>(newRate))) return;
+    ringSampleRate = newRate;
     updateWritePosition();
 }
 

@@ -58,6 +58,9 @@ public:
     // Read-only state for tools and tests. Inline on purpose: a host-side test that only holds the
     // effect record's object pointer can read them without linking the plug-in's code.
     std::int32_t getRingLength() const { return ring.length(); }
+    // The sample rate the delay ring was last made for (a rate whose ring could not be allocated
+    // does not count).
+    float getRingSampleRate() const { return ringSampleRate; }
     const float* getRingChannel(int channel) const { return ring.channel(channel); }
     std::int32_t getWritePosition() const { return ring.positions().write; }
     std::int32_t getReadPosition() const { return ring.positions().read; }
@@ -75,6 +78,7 @@ private:
     VoiceParameters voiceParameters() const;
 
     DelayRing ring;
+    float ringSampleRate = 0.0f;
     ProgramBank* programs = nullptr;
     float* scratchLeft = nullptr;
     float* scratchRight = nullptr;

@@ -130,6 +130,26 @@ TEST(EffectAdapter, EditorGesturesReachTheFormatsHostAndCountAsSent) {
     EXPECT_FALSE(adapter->setEditorScale(std::numeric_limits<float>::quiet_NaN()));
 }
 
+// An editor closed in the middle of a drag, or with the adapter, ends the gesture it began: the
+// format's host hears the end before the window is gone.
+TEST(EffectAdapter, ClosingTheEditorMidDragEndsTheGesture) {
+    for (const bool destroy : {false, true}) {
+        SCOPED_TRACE(destroy ? "adapter destroyed" : "editor closed");
+        RecordingHost host;
+        auto adapter = EffectAdapter::create(44100.0, &host);
+        ASSERT_NE(adapter, nullptr);
+        ASSERT_TRUE(adapter->openEditor(nullptr));  // drawn in memory
+        CFrame* frame = adapter->guiEditor()->getFrame();
+        ASSERT_NE(frame, nullptr);
+        frame->onMouseDown({45, 131}, kLButton);  // the Mix knob
+        frame->onMouseMoved({45, 111}, kLButton);
+        host.calls.clear();
+        if (destroy) adapter.reset();
+        else adapter->closeEditor();
+        EXPECT_EQ(host.calls, std::vector<std::string>{"end 0"});
+    }
+}
+
 TEST(FormatHostCallback, AnswersAsAHostAndRefusesImpossibleWindowSizes) {
     RecordingHost host;
     AEffect record{};

@@ -218,6 +218,59 @@ TEST(ClapRender, RefusesWhatItCannotRun) {
     EXPECT_EQ(p.instance.value("Mix"), 0.75);
 }
 
+// A block of no frames is a block to the effect, as a VST 2 host's processReplacing of 0 frames:
+// the changes sent in it, then the empty block, render as they do through VST 2.
+TEST(ClapRender, EmptyBlocksCountAsTheyDoInTheVst2Edition) {
+    struct Step {
+        std::vector<std::pair<ParameterIndex, float>> changes;  // at the step's first frame
+        std::uint32_t frames;
+    };
+    struct Case {
+        const char* what;
+        std::vector<Step> steps;
+    };
+    const std::vector<std::pair<ParameterIndex, float>> stereoTwo = {
+        {kMix, 0.7f},   {kSpread, 0.2f}, {kDelay, 0.9f},  {kRate1, 0.55f},
+        {kRate2, 0.1f}, {kDepth, 0.8f},  {kVoices, 0.0f}, {kStereoVoices, 1.0f}};
+    const Case cases[] = {
+        {"a Delay jump, then an empty block", {{stereoTwo, 300}, {{{kDelay, 0.001f}}, 0}, {{}, 900}}},
+        {"stereo voices off, then an empty block", {{stereoTwo, 300}, {{{kStereoVoices, 0.0f}}, 0}, {{}, 900}}},
+        {"an empty first block and several in a row",
+         {{stereoTwo, 0}, {{}, 41}, {{{kDepth, 1.0f}, {kDelay, 0.001f}}, 0}, {{}, 0}, {{{kStereoVoices, 0.0f}}, 0},
+          {{}, 700}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        PluginInstance vst2;
+        ASSERT_TRUE(vst2);
+        vst2.dispatch(effSetSampleRate, 0, 0, nullptr, 44100.0f);
+        vst2.dispatch(effSetBlockSize, 0, 4096);
+        vst2.dispatch(effMainsChanged, 0, 1);
+        ClapPlugin p;
+        ASSERT_TRUE(p.instance.activate(44100.0, 4096));
+        std::vector<float> inLeft, inRight;
+        makeInput(inLeft, inRight);
+        std::vector<float> vst2Left(kFrames), vst2Right(kFrames), clapLeft(kFrames), clapRight(kFrames);
+        std::uint32_t start = 0;
+        for (const Step& step : c.steps) {
+            ClapEventList events;
+            for (const auto& [index, value] : step.changes) {
+                vst2.setParameter(index, value);
+                events.value(0, p.instance.paramId(parameterInfo(index).name), value);
+            }
+            float* in[2] = {inLeft.data() + start, inRight.data() + start};
+            float* vst2Out[2] = {vst2Left.data() + start, vst2Right.data() + start};
+            float* clapOut[2] = {clapLeft.data() + start, clapRight.data() + start};
+            vst2.effect()->processReplacing(vst2.effect(), in, vst2Out, static_cast<VstInt32>(step.frames));
+            EXPECT_EQ(p.instance.process(in, clapOut, step.frames, &events), clap::kProcessContinue);
+            start += step.frames;
+        }
+        clapLeft.insert(clapLeft.end(), clapRight.begin(), clapRight.end());
+        vst2Left.insert(vst2Left.end(), vst2Right.begin(), vst2Right.end());
+        expectSameBits(clapLeft, vst2Left, c.what);
+    }
+}
+
 // The fixed scenarios the Windows build is compared with: through CLAP they give the VST 2
 // render's bits here, and (with PEKTCHORUS_WINDOWS_CLAP_RENDER naming the folder the Windows
 // CLAP host wrote under wine, as scripts/windows does) the Windows .clap gives them too.

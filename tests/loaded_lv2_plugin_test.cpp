@@ -282,6 +282,9 @@ TEST_F(Lv2Render, EqualsTheVst2RenderBitForBit) {
         {"ends of the ranges at 192 kHz, long blocks", 192000.0f, {8192, 4096}, true, {{0, edges}}},
         {"changes between blocks", 96000.0f, {100, 2000, 37},  false,
          {{0, stereo2}, {3, {{"Delay", 0.25f}, {"Mix", 0.5f}}}, {9, mono4}, {12, {{"Voices", 1.0f}}}}},
+        // A run of no frames after a change is a block to the effect, as processReplacing of 0.
+        {"empty blocks after changes", 44100.0f, {0, 300, 0, 41}, false,
+         {{0, stereo2}, {2, {{"Depth", 0.1f}, {"Rate1", 0.9f}, {"Mix", 0.3f}}}, {6, mono4}, {10, {{"Delay", 0.6f}}}}},
     };
     for (const RenderCase& c : cases) {
         SCOPED_TRACE(c.name);

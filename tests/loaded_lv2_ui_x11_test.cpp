@@ -183,6 +183,20 @@ TEST_F(Lv2UiWindow, ALedClickAndAKnobDragReachTheHostAsPortValuesAndTouches) {
     }
 }
 
+// A host that closes the UI in the middle of a knob drag gets the touch ended, not a port left
+// grabbed.
+TEST_F(Lv2UiWindow, ClosingInTheMiddleOfADragEndsTheTouch) {
+    open(0.0f);
+    const std::uint32_t mix = lv2.indexOf("Mix");
+    host.sendButton(child, ButtonPress, 45, 131, 0);
+    host.sendMotion(child, 45, 111, Button1Mask);
+    ASSERT_TRUE(idleUntil([&] { return !ui.calls.empty() && ui.calls.back() != "resize 340 200"; }));
+    ui.take();
+    descriptor->cleanup(handle);
+    handle = nullptr;
+    EXPECT_EQ(ui.take(), std::vector<std::string>{"touch " + std::to_string(mix) + " 0"});
+}
+
 TEST_F(Lv2UiWindow, PortEventsChangeThePictureAsSetParameterDoesInVst2) {
     open(0.0f);
     const float two = 2.0f, mix = 80.0f;

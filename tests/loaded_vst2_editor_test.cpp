@@ -3,6 +3,8 @@
 // about screen, keys, and what opening and closing hold.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cmath>
 #include <cstring>
 #include <functional>
@@ -273,6 +275,30 @@ TEST_F(EditorWindow, DraggingEachKnobAutomatesItsParameterInsideOneEdit) {
         EXPECT_GT(count(kLayout[kFirstDisplay + tag].rect, ChorusEditor::highlightTextColor), 5);
     }
     close();
+}
+
+// A window closed in the middle of a drag ends the edit it began, so the host does not keep the
+// parameter grabbed; a window closed with no drag ends nothing.
+TEST_F(EditorWindow, ClosingInTheMiddleOfADragEndsTheEdit) {
+    const std::int32_t mix = plugin.parameter("Mix");
+    open();
+    plugin.host().clearCalls();
+    const CRect& r = kLayout[mix].rect;
+    const CPoint centre{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+    frame()->onMouseDown(centre, kLButton);
+    frame()->onMouseMoved({centre.h, centre.v - 20}, kLButton);
+    close();
+    auto calls = gestures();
+    ASSERT_GE(calls.size(), 3u);
+    EXPECT_EQ(calls.front().opcode, audioMasterBeginEdit);
+    EXPECT_EQ(calls.back().opcode, audioMasterEndEdit);
+    EXPECT_EQ(calls.back().index, mix);
+    EXPECT_EQ(std::count_if(calls.begin(), calls.end(), [](const HostCall& c) { return c.opcode == audioMasterEndEdit; }), 1);
+
+    open();
+    plugin.host().clearCalls();
+    close();
+    EXPECT_TRUE(gestures().empty());
 }
 
 TEST_F(EditorWindow, ClickingTheLedsTogglesTheirSwitchesWithoutAnEdit) {

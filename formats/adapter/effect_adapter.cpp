@@ -4,6 +4,7 @@
 #include <cmath>
 #include <new>
 
+#include "core/chorus_effect.h"
 #include "core/create_instance.h"
 #include "core/parameter_display.h"
 #include "core/sample_rate_range.h"
@@ -23,7 +24,7 @@ std::unique_ptr<EffectAdapter> EffectAdapter::create(double sampleRate, EffectHo
     }
     // The order of a VST 2 host's start.
     adapter->dispatch(effOpen);
-    adapter->setSampleRate(sampleRate);
+    if (!adapter->setSampleRate(sampleRate)) return nullptr;
     return adapter;
 }
 
@@ -43,8 +44,9 @@ void EffectAdapter::recordEffectValues() {
 
 bool EffectAdapter::setSampleRate(double sampleRate) {
     if (!isAcceptedSampleRate(sampleRate)) return false;
-    dispatch(effSetSampleRate, 0, 0, nullptr, static_cast<float>(sampleRate));
-    return true;
+    const auto rate = static_cast<float>(sampleRate);
+    dispatch(effSetSampleRate, 0, 0, nullptr, rate);
+    return static_cast<const ChorusEffect*>(AudioEffect::fromAeffect(effect))->getRingSampleRate() == rate;
 }
 
 void EffectAdapter::selectProgram(std::int32_t program) {
@@ -118,6 +120,10 @@ const char* EffectAdapter::name(std::int32_t index) {
     return isValidParameter(index) ? parameterInfo(index).name : "";
 }
 
+const char* EffectAdapter::label(std::int32_t index) {
+    return isValidParameter(index) ? parameterInfo(index).label : "";
+}
+
 float EffectAdapter::defaultValue(std::int32_t index) {
     return isValidParameter(index) ? parameterInfo(index).defaultValue : 0.0f;
 }
@@ -157,6 +163,15 @@ bool EffectAdapter::loadStateBytes(std::span<const std::uint8_t> bytes) {
 }
 
 void EffectAdapter::process(const float* const* inputs, float* const* outputs, std::uint32_t frames) {
+    if (frames == 0) {
+        // A block of no frames still counts for the effect (it takes a VST 2 host's
+        // processReplacing of 0 frames as a block), so every format forwards it. It reads and
+        // writes no sample: where a format has no buffers for it, any address will do.
+        float unused[2] = {};
+        float* none[2] = {unused, unused + 1};
+        effect->processReplacing(effect, none, none, 0);
+        return;
+    }
     // The effect's interface takes mutable pointers; it never writes to its inputs.
     float* in[2] = {const_cast<float*>(inputs[0]), const_cast<float*>(inputs[1])};
     float* out[2] = {outputs[0], outputs[1]};

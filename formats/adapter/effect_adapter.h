@@ -32,7 +32,8 @@ enum ParameterFlag : std::uint32_t {
 
 class EffectAdapter final : private EffectHost {
 public:
-    // Null when the sample rate is outside the effect's range or the effect cannot be made. The
+    // Null when the sample rate is outside the effect's range or the effect (its ring at this
+    // rate included) cannot be made. The
     // host may be null (nothing is passed on) and must outlive the adapter.
     static std::unique_ptr<EffectAdapter> create(double sampleRate, EffectHost* host);
     ~EffectAdapter() override;  // switches off and closes the effect
@@ -40,8 +41,10 @@ public:
     EffectAdapter(const EffectAdapter&) = delete;
     EffectAdapter& operator=(const EffectAdapter&) = delete;
 
-    // A new sample rate, while switched off (it sizes the delay ring). False, changing nothing,
-    // for a rate outside the effect's range.
+    // A new sample rate, while switched off (it sizes the delay ring). False for a rate outside
+    // the effect's range, which changes nothing, and for one whose ring could not be allocated:
+    // the effect keeps the ring it had, made for another rate, and must not run until a rate
+    // is set that takes.
     bool setSampleRate(double sampleRate);
 
     // Switches processing on (the delay line starts silent) and off again.
@@ -67,12 +70,13 @@ public:
     void selectProgram(std::int32_t program);
     std::int32_t program() const;
 
-    // What every format shows of a parameter: its kParameter* flags, name, default (normalised), its
-    // display text for
+    // What every format shows of a parameter: its kParameter* flags, name, label (the VST 2 unit
+    // text), default (normalised), its display text for
     // a normalised value (the VST 2 edition's, written into text with at most capacity bytes), and
     // the way back from a text a user typed.
     static std::uint32_t flags(std::int32_t index);
     static const char* name(std::int32_t index);
+    static const char* label(std::int32_t index);
     static float defaultValue(std::int32_t index);
     static void displayText(std::int32_t index, float normalised, char* text, std::size_t capacity);
     static std::optional<float> valueFromText(std::int32_t index, const char* text);
@@ -87,7 +91,9 @@ public:
     bool loadStateBytes(std::span<const std::uint8_t> bytes);
 
     // --- audio ---------------------------------------------------------------------------------
-    // One block, two channels each; inputs and outputs may be the same buffers.
+    // One block, two channels each; inputs and outputs may be the same buffers. A block of no
+    // frames is passed on too (the effect counts it, as from a VST 2 host); its buffers are not
+    // read and may be null.
     void process(const float* const* inputs, float* const* outputs, std::uint32_t frames);
 
     // --- editor --------------------------------------------------------------------------------

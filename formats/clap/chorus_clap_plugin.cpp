@@ -129,6 +129,9 @@ clap::ProcessStatus ChorusClapPlugin::process(const clap::Process& p) {
             float* outputs[2] = {out.data32[0] + start, out.data32[1] + start};
             effect->process(inputs, outputs, length);
         });
+    // A block of no frames is one to the effect all the same, after its events, as a VST 2 host's
+    // processReplacing of 0 frames is.
+    if (p.framesCount == 0) effect->process(nullptr, nullptr, 0);
     p.audioOutputs[0].constantMask = 0;
     handEditorEvents(p.outEvents);
     return clap::kProcessContinue;

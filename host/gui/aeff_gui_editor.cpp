@@ -1,6 +1,7 @@
 #include "host/gui/aeff_gui_editor.h"
 
 #include <cmath>
+#include <iterator>
 
 #include "host/gui/frame.h"
 #include "host/gui/knob.h"
@@ -23,7 +24,10 @@ VstInt32 AEffGUIEditor::open(void* parentWindow) {
     return 1;
 }
 
-void AEffGUIEditor::close() { AEffEditor::close(); }
+void AEffGUIEditor::close() {
+    while (openEditCount > 0) endEdit(openEdits[openEditCount - 1]);
+    AEffEditor::close();
+}
 
 void AEffGUIEditor::idle() {
     if (inIdle) return;  // a listener's call back into idle must not pump events again
@@ -49,10 +53,18 @@ bool AEffGUIEditor::setKnobMode(VstInt32 mode) {
 }
 
 void AEffGUIEditor::beginEdit(VstInt32 index) {
+    if (openEditCount < static_cast<int>(std::size(openEdits))) openEdits[openEditCount++] = index;
     if (effect) getEffectX()->beginEdit(index);
 }
 
 void AEffGUIEditor::endEdit(VstInt32 index) {
+    // The latest open gesture of this index is over.
+    for (int i = openEditCount - 1; i >= 0; --i) {
+        if (openEdits[i] != index) continue;
+        for (int j = i; j + 1 < openEditCount; ++j) openEdits[j] = openEdits[j + 1];
+        --openEditCount;
+        break;
+    }
     if (effect) getEffectX()->endEdit(index);
 }
 

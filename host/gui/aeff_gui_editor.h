@@ -20,6 +20,8 @@ public:
     // derived editor then builds nothing and answers 0 too. A null parent gives a frame drawn
     // in memory only.
     VstInt32 open(void* parentWindow) override;
+    // Ends every gesture still open (a drag the window closes under), so the host does not keep
+    // the parameter grabbed.
     void close() override;
     // Pumps the window's events and redraws the controls marked dirty.
     void idle() override;
@@ -62,4 +64,8 @@ protected:
 
 private:
     bool inIdle = false;
+    // Gestures begun and not yet ended, oldest first; window thread only. A control begins one at
+    // a time, so a few places are plenty; one beyond them is not tracked.
+    VstInt32 openEdits[8] = {};
+    int openEditCount = 0;
 };
