@@ -1,6 +1,6 @@
 // The VST 3 instance's audio-thread calls allocate nothing and take no lock: process with
-// parameter points anywhere in the block (a Delay jump, the switches, many queues), flushes
-// without audio, and the state a host reads on the audio thread's behalf.
+// parameter points anywhere in the block (a Delay jump, the switches, many queues) and flushes
+// without audio. Where allocation happens (setupProcessing), a failure is refused, not run with.
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -55,4 +55,25 @@ TEST(Vst3RealTime, ProcessAndFlushAllocateNothingAndTakeNoLock) {
     }
     realtime_watch::watched = false;
     EXPECT_GT(realtime_watch::allocations.load(), 0);
+}
+
+// A sample rate whose delay ring cannot be allocated is refused, and the instance will not be
+// switched on with a ring made for another rate; a rate that takes afterwards brings it back.
+TEST(Vst3RealTime, ARateWhoseRingCannotBeMadeIsRefused) {
+#ifdef PEKT_SANITIZER_OWNS_MALLOC
+    GTEST_SKIP() << "the sanitizer runtime owns malloc in this build";
+#endif
+    Vst3Plugin p;
+    ASSERT_TRUE(p.instance);
+    realtime_watch::failFrom = 8u << 20;  // the ring's channels at the highest rates only
+    const tresult large = p.instance.setup(4000000.0);
+    realtime_watch::failFrom = 0;
+    EXPECT_NE(large, kResultOk);
+    EXPECT_NE(p.instance.component->setActive(1), kResultOk);
+    EXPECT_EQ(p.instance.setup(4000001.0), kResultFalse);  // out of range: nothing changes
+    EXPECT_NE(p.instance.component->setActive(1), kResultOk);
+    EXPECT_TRUE(p.instance.start(48000.0));
+    float left[64] = {}, right[64] = {};
+    float* channels[2] = {left, right};
+    EXPECT_EQ(p.instance.process(channels, channels, 64), kResultOk);
 }

@@ -238,6 +238,57 @@ TEST(Vst3Render, ProcessOnAnotherThread) {
     expectSameBits(render, renderVst2Cut(c.sampleRate, c.blocks, c.changes), c.what);
 }
 
+// A block of no frames is a block to the effect, as a VST 2 host's processReplacing of 0 frames:
+// the changes sent in it, then the empty block, render as they do through VST 2.
+TEST(Vst3Render, EmptyBlocksCountAsTheyDoInTheVst2Edition) {
+    struct Step {
+        std::vector<std::pair<ParameterIndex, float>> changes;  // at the step's first frame
+        std::uint32_t frames;
+    };
+    struct Case {
+        const char* what;
+        std::vector<Step> steps;
+    };
+    const std::vector<std::pair<ParameterIndex, float>> stereoTwo = {
+        {kMix, 0.7f},   {kSpread, 0.2f}, {kDelay, 0.9f},  {kRate1, 0.55f},
+        {kRate2, 0.1f}, {kDepth, 0.8f},  {kVoices, 0.0f}, {kStereoVoices, 1.0f}};
+    const Case cases[] = {
+        {"a Delay jump, then an empty block", {{stereoTwo, 300}, {{{kDelay, 0.001f}}, 0}, {{}, 900}}},
+        {"stereo voices off, then an empty block", {{stereoTwo, 300}, {{{kStereoVoices, 0.0f}}, 0}, {{}, 900}}},
+        {"an empty first block and several in a row",
+         {{stereoTwo, 0}, {{}, 41}, {{{kDepth, 1.0f}, {kDelay, 0.001f}}, 0}, {{}, 0}, {{{kStereoVoices, 0.0f}}, 0},
+          {{}, 700}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        PluginInstance vst2;
+        ASSERT_TRUE(vst2);
+        vst2.dispatch(effSetSampleRate, 0, 0, nullptr, 44100.0f);
+        vst2.dispatch(effSetBlockSize, 0, 4096);
+        vst2.dispatch(effMainsChanged, 0, 1);
+        Vst3Plugin p;
+        ASSERT_TRUE(p.instance.start(44100.0, 4096));
+        std::vector<float> inLeft, inRight;
+        makeCutRenderInput(inLeft, inRight);
+        std::vector<float> vst2Out(2 * kCutRenderFrames), vst3Out(2 * kCutRenderFrames);
+        std::uint32_t start = 0;
+        for (const Step& step : c.steps) {
+            ParameterChanges changes;
+            for (const auto& [index, value] : step.changes) {
+                vst2.setParameter(index, value);
+                changes.add(p.instance.id(parameterInfo(index).name), 0, value);
+            }
+            float* in[2] = {inLeft.data() + start, inRight.data() + start};
+            float* a[2] = {vst2Out.data() + start, vst2Out.data() + kCutRenderFrames + start};
+            float* b[2] = {vst3Out.data() + start, vst3Out.data() + kCutRenderFrames + start};
+            vst2.effect()->processReplacing(vst2.effect(), in, a, static_cast<VstInt32>(step.frames));
+            EXPECT_EQ(p.instance.process(in, b, static_cast<int32>(step.frames), &changes), kResultOk);
+            start += step.frames;
+        }
+        expectSameBits(vst3Out, vst2Out, c.what);
+    }
+}
+
 // Blocks are refused before activation, flushes are not.
 TEST(Vst3Render, AudioOnlyWhileActive) {
     Vst3Plugin p;

@@ -6,6 +6,7 @@
 #include <new>
 #include <optional>
 
+#include "core/sample_rate_range.h"
 #include "formats/adapter/block_pieces.h"
 #include "formats/vst3/chorus_vst3_view.h"
 #include "formats/vst3/queue_points.h"
@@ -126,6 +127,8 @@ tresult ChorusVst3::activateBus(MediaType type, BusDirection direction, int32 in
 
 tresult ChorusVst3::setActive(TBool state) {
     if (!adapter) return kNotInitialized;
+    // Not on a ring made for another rate than the host's (its allocation failed).
+    if (state && !rateTaken) return kResultFalse;
     if (state) {
         adapter->activate();
     } else {
@@ -174,8 +177,14 @@ uint32 ChorusVst3::getLatencySamples() { return 0; }
 tresult ChorusVst3::setupProcessing(ProcessSetup& setup) {
     if (!adapter) return kNotInitialized;
     if (active || setup.symbolicSampleSize != kSample32) return kResultFalse;
-    // The delay ring is sized here, never while audio runs.
-    if (!adapter->setSampleRate(setup.sampleRate)) return kResultFalse;
+    // The delay ring is sized here, never while audio runs. A rate outside the effect's range
+    // changes nothing; one whose ring cannot be allocated leaves the effect unable to run.
+    const bool inRange = isAcceptedSampleRate(setup.sampleRate);
+    if (!adapter->setSampleRate(setup.sampleRate)) {
+        if (inRange) rateTaken = false;
+        return kResultFalse;
+    }
+    rateTaken = true;
     sampleRate = setup.sampleRate;
     return kResultOk;
 }
@@ -209,6 +218,9 @@ tresult ChorusVst3::process(ProcessData& data) {
             float* outputs[2] = {out[0] + start, out[1] + start};
             adapter->process(inputs, outputs, length);
         });
+    // A block of no frames is one to the effect all the same, after its points, as a VST 2 host's
+    // processReplacing of 0 frames is.
+    if (data.numSamples == 0 && active) adapter->process(nullptr, nullptr, 0);
     if (hasAudio) {
         AudioBusBuffers& output = data.outputs[0];
         output.silenceFlags = 0;
@@ -251,7 +263,7 @@ tresult ChorusVst3::getParameterInfo(int32 index, vst3::ParameterInfo& info) {
     info.id = static_cast<ParamID>(index);
     copyToUtf16(info.title, EffectAdapter::name(index), 128);
     copyToUtf16(info.shortTitle, EffectAdapter::name(index), 128);
-    copyToUtf16(info.units, parameterInfo(index).label, 128);
+    copyToUtf16(info.units, EffectAdapter::label(index), 128);
     info.stepCount = (flags & kParameterStepped) ? 1 : 0;
     info.defaultNormalizedValue = EffectAdapter::defaultValue(index);
     info.unitId = 0;

@@ -126,5 +126,7 @@ private:
     // The parameters whose edit the editor has begun and not yet ended (UI thread only).
     std::array<bool, kNumParameters> editing{};
     double sampleRate = 44100.0;
+    // False after a rate whose delay ring could not be allocated, until one is set that takes.
+    bool rateTaken = true;
     bool active = false;
 };

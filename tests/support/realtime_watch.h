@@ -1,5 +1,6 @@
 // Counts every malloc family call and mutex lock that a watched thread makes, the loaded
-// plug-in's own included (its C++ runtime calls malloc, which resolves to these). Include it in
+// plug-in's own included (its C++ runtime calls malloc, which resolves to these), and can make
+// large allocations fail, as on a machine out of memory. Include it in
 // one test program only: it defines malloc, calloc, realloc, free and pthread_mutex_lock. Under a
 // sanitizer, whose runtime owns malloc, nothing is counted (PEKT_SANITIZER_OWNS_MALLOC).
 #pragma once
@@ -18,6 +19,12 @@ namespace realtime_watch {
 inline thread_local bool watched = false;
 inline std::atomic<int> allocations{0};
 inline std::atomic<int> locks{0};
+// While not 0, every malloc or calloc of at least this many bytes fails (on any thread).
+inline std::atomic<std::size_t> failFrom{0};
+inline bool fails(std::size_t size) {
+    const std::size_t limit = failFrom.load(std::memory_order_relaxed);
+    return limit != 0 && size >= limit;
+}
 }  // namespace realtime_watch
 
 #ifndef PEKT_SANITIZER_OWNS_MALLOC
@@ -29,10 +36,12 @@ void __libc_free(void*);
 
 void* malloc(std::size_t size) {
     if (realtime_watch::watched) ++realtime_watch::allocations;
+    if (realtime_watch::fails(size)) return nullptr;
     return __libc_malloc(size);
 }
 void* calloc(std::size_t count, std::size_t size) {
     if (realtime_watch::watched) ++realtime_watch::allocations;
+    if (count != 0 && realtime_watch::fails(count * size)) return nullptr;
     return __libc_calloc(count, size);
 }
 void* realloc(void* block, std::size_t size) {
