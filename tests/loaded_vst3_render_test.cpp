@@ -5,9 +5,6 @@
 // resume, and a process thread of the host's own.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <fstream>
-#include <iterator>
 #include <thread>
 
 #include "tests/support/cut_render.h"
@@ -76,15 +73,7 @@ std::vector<Change> automation(std::uint32_t interval, const std::vector<Paramet
 TEST(Vst3Render, EqualsTheVst2RenderBitForBit) {
     const std::vector<Change> stereo4 = settings(0, 1.0f, 1.0f);
     const std::vector<Change> mono2 = settings(0, 0.0f, 0.0f);
-    const std::vector<Change> onBoundaries{
-        {1024, kDelay, 0.9f}, {2048, kMix, 0.1f}, {3072, kVoices, 0.0f}, {4096, kBypass, 1.0f},
-        {5120, kBypass, 0.0f}, {6144, kStereoVoices, 0.0f}, {7168, kDepth, 1.0f}};
-    std::vector<Change> inside = onBoundaries;
-    const std::uint32_t offsets[] = {1, 100, 511, 37, 300, 256, 5};
-    for (std::size_t i = 0; i < inside.size(); ++i) inside[i].frame += offsets[i];
-    // Several points at one frame in one queue, and queues whose points interleave in time.
-    const std::vector<Change> sameFrame{
-        {700, kMix, 0.9f}, {700, kMix, 0.2f}, {700, kDelay, 0.0f}, {701, kDelay, 1.0f}, {4000, kRate1, 1.0f}};
+    const auto [onBoundaries, inside, sameFrame] = changeSets();
     const std::vector<Change> interleaved{
         {10, kRate1, 0.9f}, {20, kDelay, 0.1f}, {30, kRate1, 0.2f}, {40, kDelay, 0.8f}, {50, kRate1, 0.6f}, {60, kDelay, 0.5f}};
 
@@ -241,51 +230,15 @@ TEST(Vst3Render, ProcessOnAnotherThread) {
 // A block of no frames is a block to the effect, as a VST 2 host's processReplacing of 0 frames:
 // the changes sent in it, then the empty block, render as they do through VST 2.
 TEST(Vst3Render, EmptyBlocksCountAsTheyDoInTheVst2Edition) {
-    struct Step {
-        std::vector<std::pair<ParameterIndex, float>> changes;  // at the step's first frame
-        std::uint32_t frames;
-    };
-    struct Case {
-        const char* what;
-        std::vector<Step> steps;
-    };
-    const std::vector<std::pair<ParameterIndex, float>> stereoTwo = {
-        {kMix, 0.7f},   {kSpread, 0.2f}, {kDelay, 0.9f},  {kRate1, 0.55f},
-        {kRate2, 0.1f}, {kDepth, 0.8f},  {kVoices, 0.0f}, {kStereoVoices, 1.0f}};
-    const Case cases[] = {
-        {"a Delay jump, then an empty block", {{stereoTwo, 300}, {{{kDelay, 0.001f}}, 0}, {{}, 900}}},
-        {"stereo voices off, then an empty block", {{stereoTwo, 300}, {{{kStereoVoices, 0.0f}}, 0}, {{}, 900}}},
-        {"an empty first block and several in a row",
-         {{stereoTwo, 0}, {{}, 41}, {{{kDepth, 1.0f}, {kDelay, 0.001f}}, 0}, {{}, 0}, {{{kStereoVoices, 0.0f}}, 0},
-          {{}, 700}}},
-    };
-    for (const Case& c : cases) {
+    for (const EmptyBlockCase& c : emptyBlockCases()) {
         SCOPED_TRACE(c.what);
-        PluginInstance vst2;
-        ASSERT_TRUE(vst2);
-        vst2.dispatch(effSetSampleRate, 0, 0, nullptr, 44100.0f);
-        vst2.dispatch(effSetBlockSize, 0, 4096);
-        vst2.dispatch(effMainsChanged, 0, 1);
         Vst3Plugin p;
         ASSERT_TRUE(p.instance.start(44100.0, 4096));
-        std::vector<float> inLeft, inRight;
-        makeCutRenderInput(inLeft, inRight);
-        std::vector<float> vst2Out(2 * kCutRenderFrames), vst3Out(2 * kCutRenderFrames);
-        std::uint32_t start = 0;
-        for (const Step& step : c.steps) {
+        expectEmptyBlocksAsVst2(c, [&](const auto& values, float** in, float** out, std::uint32_t frames) {
             ParameterChanges changes;
-            for (const auto& [index, value] : step.changes) {
-                vst2.setParameter(index, value);
-                changes.add(p.instance.id(parameterInfo(index).name), 0, value);
-            }
-            float* in[2] = {inLeft.data() + start, inRight.data() + start};
-            float* a[2] = {vst2Out.data() + start, vst2Out.data() + kCutRenderFrames + start};
-            float* b[2] = {vst3Out.data() + start, vst3Out.data() + kCutRenderFrames + start};
-            vst2.effect()->processReplacing(vst2.effect(), in, a, static_cast<VstInt32>(step.frames));
-            EXPECT_EQ(p.instance.process(in, b, static_cast<int32>(step.frames), &changes), kResultOk);
-            start += step.frames;
-        }
-        expectSameBits(vst3Out, vst2Out, c.what);
+            for (const auto& [index, value] : values) changes.add(p.instance.id(parameterInfo(index).name), 0, value);
+            EXPECT_EQ(p.instance.process(in, out, static_cast<int32>(frames), &changes), kResultOk);
+        });
     }
 }
 
@@ -306,7 +259,6 @@ TEST(Vst3Render, AudioOnlyWhileActive) {
 // render's bits here, and (with PEKTCHORUS_WINDOWS_VST3_RENDER naming the folder the Windows test
 // host wrote under wine, as scripts/windows does) the Windows bundle gives them too.
 TEST(Vst3WindowsRender, ScenariosEqualTheVst2RendersHereAndOnWindows) {
-    const char* windowsFolder = std::getenv("PEKTCHORUS_WINDOWS_VST3_RENDER");
     for (const RenderScenario& scenario : kRenderScenarios) {
         SCOPED_TRACE(scenario.name);
         PluginInstance vst2;
@@ -315,11 +267,6 @@ TEST(Vst3WindowsRender, ScenariosEqualTheVst2RendersHereAndOnWindows) {
         Vst3Plugin p;
         ASSERT_TRUE(p.instance);
         expectSameBits(renderVst3Scenario(p.instance, scenario), reference, scenario.name);
-        if (!windowsFolder || !*windowsFolder) continue;
-        std::ifstream file(std::string(windowsFolder) + "/" + scenario.name + ".f32", std::ios::binary);
-        const std::vector<char> bytes{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
-        std::vector<float> windowsRender(bytes.size() / sizeof(float));
-        std::memcpy(windowsRender.data(), bytes.data(), windowsRender.size() * sizeof(float));
-        expectSameBits(windowsRender, reference, "Windows .vst3");
+        expectWindowsRender("PEKTCHORUS_WINDOWS_VST3_RENDER", scenario.name, reference, "Windows .vst3");
     }
 }
