@@ -102,7 +102,8 @@ TEST(Vst3Plugin, OneObjectIsComponentProcessorAndController) {
     // The controller is found by asking the component; there is no controller class of its own.
     TUID controllerId{};
     EXPECT_NE(p.instance.component->getControllerClassId(controllerId), kResultOk);
-    for (const Uid* iid : {&FUnknown::iid, &IPluginBase::iid, &IComponent::iid, &IAudioProcessor::iid, &IEditController::iid}) {
+    for (const Uid* iid : {&FUnknown::iid, &IPluginBase::iid, &IComponent::iid, &IAudioProcessor::iid,
+                           &IEditController::iid, &IProcessContextRequirements::iid}) {
         void* object = nullptr;
         EXPECT_EQ(p.instance.component->queryInterface(uidChars(*iid), &object), kResultOk);
         ASSERT_NE(object, nullptr);
@@ -119,6 +120,11 @@ TEST(Vst3Plugin, OneObjectIsComponentProcessorAndController) {
     EXPECT_EQ(p.instance.controller->terminate(), kResultOk);
     EXPECT_EQ(p.instance.controller->getParameterCount(), kNumParameters);
     EXPECT_TRUE(p.instance.start(48000.0));
+    // It asks the host for no part of the process context.
+    void* requirements = nullptr;
+    ASSERT_EQ(p.instance.component->queryInterface(uidChars(IProcessContextRequirements::iid), &requirements), kResultOk);
+    EXPECT_EQ(static_cast<IProcessContextRequirements*>(requirements)->getProcessContextRequirements(), 0u);
+    static_cast<IProcessContextRequirements*>(requirements)->release();
 }
 
 // One stereo bus each way; every other arrangement a host may offer is refused and the current

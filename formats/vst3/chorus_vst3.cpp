@@ -54,7 +54,8 @@ tresult ChorusVst3::queryInterface(const TUID iid, void** object) {
     if (sameUid(iid, FUnknown::iid) || sameUid(iid, IPluginBase::iid)) {
         *object = component;
     } else if (!answer<IComponent>(iid, object, this) && !answer<IAudioProcessor>(iid, object, this) &&
-               !answer<IEditController>(iid, object, this)) {
+               !answer<IEditController>(iid, object, this) &&
+               !answer<IProcessContextRequirements>(iid, object, this)) {
         return kNoInterface;
     }
     addRef();

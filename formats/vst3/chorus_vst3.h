@@ -45,6 +45,7 @@ protected:
 class ChorusVst3 final : public vst3_faces::ComponentFace,
                          public vst3_faces::ControllerFace,
                          public vst3::IAudioProcessor,
+                         public vst3::IProcessContextRequirements,
                          private EffectHost {
 public:
     // With one reference, which the caller owns; null when memory runs out.
@@ -81,6 +82,8 @@ public:
     vst3::tresult PEKT_VST3_API setProcessing(vst3::TBool state) override;
     vst3::tresult PEKT_VST3_API process(vst3::ProcessData& data) override;  // [audio thread]
     vst3::uint32 PEKT_VST3_API getTailSamples() override;
+    // The chorus reads nothing of the host's transport or tempo.
+    vst3::uint32 PEKT_VST3_API getProcessContextRequirements() override { return 0; }
 
     // --- IEditController ------------------------------------------------------------------------
     vst3::tresult PEKT_VST3_API setComponentState(vst3::IBStream* state) override;

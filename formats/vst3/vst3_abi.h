@@ -310,6 +310,16 @@ protected:
     ~IAudioProcessor() = default;
 };
 
+// Which parts of the process context the processor reads; 0: none.
+class IProcessContextRequirements : public FUnknown {
+public:
+    static constexpr Uid iid = makeUid(0x2A654303, 0xEF764E3D, 0x95B5FE83, 0x730EF6D0);
+    virtual uint32 PEKT_VST3_API getProcessContextRequirements() = 0;
+
+protected:
+    ~IProcessContextRequirements() = default;
+};
+
 // --- controller -------------------------------------------------------------------------------
 
 struct ParameterInfo {
