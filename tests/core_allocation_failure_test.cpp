@@ -7,6 +7,7 @@
 
 #include "core/chorus_effect.h"
 #include "core/create_instance.h"
+#include "tests/support/replaced_allocation.h"
 
 namespace {
 
@@ -18,7 +19,9 @@ struct AllocationProbe {
     long live = 0;
 } probe;
 
-void* allocate(std::size_t size) {
+}  // namespace
+
+void* testAllocate(std::size_t size) {
     if (probe.armed) {
         if (++probe.count == probe.failAt) return nullptr;
         ++probe.live;
@@ -26,32 +29,19 @@ void* allocate(std::size_t size) {
     return std::malloc(size ? size : 1);
 }
 
-void release(void* p) {
+void testRelease(void* p) {
     if (!p) return;
     if (probe.armed) --probe.live;
     std::free(p);
 }
+
+namespace {
 
 VstIntPtr host(AEffect*, VstInt32 opcode, VstInt32, VstIntPtr, void*, float) {
     return opcode == audioMasterVersion ? 2400 : 0;
 }
 
 }  // namespace
-
-void* operator new(std::size_t size) {
-    if (void* p = allocate(size)) return p;
-    throw std::bad_alloc();
-}
-void* operator new[](std::size_t size) {
-    if (void* p = allocate(size)) return p;
-    throw std::bad_alloc();
-}
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept { return allocate(size); }
-void* operator new[](std::size_t size, const std::nothrow_t&) noexcept { return allocate(size); }
-void operator delete(void* p) noexcept { release(p); }
-void operator delete[](void* p) noexcept { release(p); }
-void operator delete(void* p, std::size_t) noexcept { release(p); }
-void operator delete[](void* p, std::size_t) noexcept { release(p); }
 
 TEST(AllocationFailure, EachFailedAllocationGivesNoInstanceAndNoLeak) {
     // Count the allocations of one successful creation first.

@@ -7,6 +7,7 @@
 #include <new>
 
 #include "formats/adapter/effect_adapter.h"
+#include "tests/support/replaced_allocation.h"
 
 namespace {
 
@@ -15,27 +16,13 @@ namespace {
 constexpr std::size_t kFailFrom = 8u << 20;
 bool armed = false;
 
-void* allocate(std::size_t size) {
+}  // namespace
+
+void* testAllocate(std::size_t size) {
     if (armed && size >= kFailFrom) return nullptr;
     return std::malloc(size ? size : 1);
 }
-
-}  // namespace
-
-void* operator new(std::size_t size) {
-    if (void* p = allocate(size)) return p;
-    throw std::bad_alloc();
-}
-void* operator new[](std::size_t size) {
-    if (void* p = allocate(size)) return p;
-    throw std::bad_alloc();
-}
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept { return allocate(size); }
-void* operator new[](std::size_t size, const std::nothrow_t&) noexcept { return allocate(size); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+void testRelease(void* p) { std::free(p); }
 
 TEST(AllocationFailure, ARateWhoseRingCannotBeMadeIsRefused) {
     struct Case {
