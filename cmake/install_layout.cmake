@@ -3,6 +3,7 @@
 #   lib/vst/PektChorus.so                  the folder Linux VST 2 hosts scan
 #   lib/lv2/PektChorus.lv2/                the LV2 bundle, where LV2 hosts look
 #   lib/clap/PektChorus.clap               the folder Linux CLAP hosts scan
+#   lib/vst3/PektChorus.vst3/              the VST 3 bundle, where Linux VST 3 hosts look
 #   bin/pektchorus-render                  finds the plug-in there (tools/plugin_search.h)
 #   share/man/man1/pektchorus-render.1
 #   share/doc/pektchorus/                  README.md, copyright, the embedded font's licence
@@ -25,6 +26,11 @@ install(TARGETS PektChorus_lv2 PektChorus_lv2_ui LIBRARY DESTINATION "${PEKTCHOR
 install(FILES ${PEKT_LV2_BUNDLE}/manifest.ttl ${PEKT_LV2_BUNDLE}/PektChorus.ttl
   DESTINATION "${PEKTCHORUS_LV2_DIR}/PektChorus.lv2")
 install(TARGETS PektChorusClap LIBRARY DESTINATION lib/clap)
+install(TARGETS PektChorusVst3 LIBRARY DESTINATION lib/vst3/PektChorus.vst3/Contents/${PEKT_VST3_ARCH_FOLDER})
+if(TARGET PektChorus_vst3_moduleinfo)
+  install(FILES ${PEKT_VST3_BUNDLE}/Contents/Resources/moduleinfo.json
+    DESTINATION lib/vst3/PektChorus.vst3/Contents/Resources)
+endif()
 install(TARGETS pektchorus-render RUNTIME DESTINATION bin)
 install(FILES ${PROJECT_SOURCE_DIR}/tools/pektchorus-render.1 DESTINATION share/man/man1)
 install(FILES

@@ -1,62 +1,17 @@
 // The CLAP instance's audio-thread calls allocate nothing and take no lock: process with parameter
 // events anywhere in the block (a Delay jump, the switches) and the events it sends back, and
-// params.flush. This program counts every malloc family call and mutex lock the watched thread
-// makes, the plug-in's own included (its C++ runtime calls malloc, which resolves to these).
+// params.flush, counted by the shared watch (tests/support/realtime_watch.h).
 #include <gtest/gtest.h>
 
-#include <dlfcn.h>
-#include <pthread.h>
-
-#include <atomic>
-#include <cstdlib>
 #include <vector>
 
 #include "dsp/parameter_table.h"
 #include "tests/support/clap_fixture.h"
+#include "tests/support/realtime_watch.h"
 
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-#define PEKT_SANITIZER_OWNS_MALLOC 1
-#endif
-
-namespace {
-
-thread_local bool watched = false;
-std::atomic<int> allocations{0};
-std::atomic<int> locks{0};
-
-}  // namespace
-
-#ifndef PEKT_SANITIZER_OWNS_MALLOC
-extern "C" {
-void* __libc_malloc(std::size_t);
-void* __libc_calloc(std::size_t, std::size_t);
-void* __libc_realloc(void*, std::size_t);
-void __libc_free(void*);
-
-void* malloc(std::size_t size) {
-    if (watched) ++allocations;
-    return __libc_malloc(size);
-}
-void* calloc(std::size_t count, std::size_t size) {
-    if (watched) ++allocations;
-    return __libc_calloc(count, size);
-}
-void* realloc(void* block, std::size_t size) {
-    if (watched) ++allocations;
-    return __libc_realloc(block, size);
-}
-void free(void* block) {
-    if (watched && block) ++allocations;
-    __libc_free(block);
-}
-int pthread_mutex_lock(pthread_mutex_t* mutex) {
-    using Lock = int (*)(pthread_mutex_t*);
-    static const Lock next = reinterpret_cast<Lock>(dlsym(RTLD_NEXT, "pthread_mutex_lock"));
-    if (watched) ++locks;
-    return next(mutex);
-}
-}
-#endif
+using realtime_watch::allocations;
+using realtime_watch::locks;
+using realtime_watch::watched;
 
 TEST(ClapRealTime, ProcessAndFlushAllocateNothingAndTakeNoLock) {
 #ifdef PEKT_SANITIZER_OWNS_MALLOC

@@ -10,20 +10,9 @@
 
 #include "dsp/parameter_table.h"
 #include "tests/support/clap_fixture.h"
+#include "tests/support/saved_state_bytes.h"
 
 namespace {
-
-// A state with program 5 and values unlike the defaults, as the format writes it.
-std::vector<std::uint8_t> programFiveState() {
-    std::vector<std::uint8_t> bytes = {'P', 'k', 'C', 'h', 1, 0, 0, 0, 5, 0, 0, 0};
-    const float values[kNumParameters] = {0.6f, 0.8f, 0.2f, 0.4f, 0.65f, 0.7f, 1.0f, 0.0f, 1.0f};
-    for (float value : values) {
-        std::uint8_t b[4];
-        std::memcpy(b, &value, 4);
-        bytes.insert(bytes.end(), b, b + 4);
-    }
-    return bytes;
-}
 
 std::vector<double> allValues(const ClapInstance& instance) {
     std::vector<double> values;
@@ -56,31 +45,7 @@ TEST(ClapState, RoundTripsInAnyPieces) {
 }
 
 TEST(ClapState, MalformedStreamsFailAndChangeNothing) {
-    const std::vector<std::uint8_t> good = programFiveState();
-    struct Case {
-        std::string what;
-        std::vector<std::uint8_t> bytes;
-        long failAt = -1;
-    };
-    std::vector<Case> cases;
-    for (std::size_t size = 0; size < good.size(); size += 7)
-        cases.push_back({"cut to " + std::to_string(size), {good.begin(), good.begin() + static_cast<long>(size)}});
-    cases.push_back({"cut by one byte", {good.begin(), good.end() - 1}});
-    std::vector<std::uint8_t> longer = good;
-    longer.push_back(0);
-    cases.push_back({"one byte more", longer});
-    std::vector<std::uint8_t> version = good;
-    version[4] = 2;
-    cases.push_back({"a later version", version});
-    std::vector<std::uint8_t> program = good;
-    program[8] = 16;
-    cases.push_back({"program 16", program});
-    std::vector<std::uint8_t> value = good;
-    value[12 + 4 * kRate2 + 3] = 0x7f;  // a huge value
-    cases.push_back({"value out of range", value});
-    cases.push_back({"stream error half way", good, 24});
-
-    for (const Case& c : cases) {
+    for (const MalformedState& c : malformedStates()) {
         ClapPlugin p;
         ClapEventList events;
         events.value(0, p.instance.paramId("Mix"), 0.9);

@@ -15,6 +15,8 @@ lib/lv2/PektChorus.lv2/PektChorus.ttl
 lib/lv2/PektChorus.lv2/PektChorus_ui.so
 lib/lv2/PektChorus.lv2/manifest.ttl
 lib/vst/PektChorus.so
+lib/vst3/PektChorus.vst3/Contents/Resources/moduleinfo.json
+lib/vst3/PektChorus.vst3/Contents/x86_64-linux/PektChorus.so
 share/doc/pektchorus/LiberationSans-LICENSE.txt
 share/doc/pektchorus/README.md
 share/doc/pektchorus/copyright
@@ -23,6 +25,7 @@ actual=$(cd "$work/prefix" && find . -type f -printf '%P\n' | LC_ALL=C sort)
 [ "$actual" = "$expected" ] || { echo "FAIL: installed files differ:"; diff <(echo "$expected") <(echo "$actual"); exit 1; }
 cmp "$plugin" "$work/prefix/lib/vst/PektChorus.so"
 cmp "$build/PektChorus.clap" "$work/prefix/lib/clap/PektChorus.clap"
+diff -r "$build/PektChorus.vst3" "$work/prefix/lib/vst3/PektChorus.vst3"
 for file in PektChorus.so PektChorus_ui.so manifest.ttl PektChorus.ttl; do
   cmp "$build/PektChorus.lv2/$file" "$work/prefix/lib/lv2/PektChorus.lv2/$file"
 done
@@ -33,6 +36,7 @@ cmp "$source/packaging/copyright" "$work/prefix/share/doc/pektchorus/copyright"
 DESTDIR="$work/stage" "$cmake" --install "$build" --prefix /usr >/dev/null
 cmp "$plugin" "$work/stage/usr/lib/vst/PektChorus.so"
 cmp "$build/PektChorus.clap" "$work/stage/usr/lib/clap/PektChorus.clap"
+diff -r "$build/PektChorus.vst3" "$work/stage/usr/lib/vst3/PektChorus.vst3"
 cmp "$build/PektChorus.lv2/PektChorus.so" "$work/stage/usr/lib/lv2/PektChorus.lv2/PektChorus.so"
 
 # Run from another folder with nothing in the home folder: the tool finds the plug-in through

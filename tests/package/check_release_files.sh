@@ -3,10 +3,12 @@
 # declare (lintian reports no error), and that the archives hold the plug-ins they should (the
 # Linux ones also the render tool, which finds the plug-in beside it). The arm64 files hold what
 # the x86-64 files hold, built for arm64.
-# Usage: check_release_files.sh DIST VERSION WINDOWS_DLL   (the Windows .clap is beside the DLL)
+# Usage: check_release_files.sh DIST VERSION WINDOWS_DLL   (the Windows .clap and VST 3 bundle are
+# beside the DLL)
 set -euo pipefail
 dist=$1 version=$2 dll=$3
 windows_clap=$(dirname "$dll")/PektChorus.clap
+windows_vst3=$(dirname "$dll")/PektChorus.vst3
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 status=0
@@ -51,7 +53,7 @@ check_deb() {  # deb architecture machine expected-files
   echo "Depends: $depends"
   local description format
   description=$(field Description)
-  for format in "VST 2" LV2 CLAP; do
+  for format in "VST 2" "VST 3" LV2 CLAP; do
     grep -q "$format" <<<"$description" || fail "the package's description does not name $format"
   done
   # Computed from the binaries: the C library, X11 for the editor, libsndfile and libpng for the tool.
@@ -78,6 +80,8 @@ check_linux_archive() {  # tarball architecture expected-files
     fail "the archive's CLAP plug-in is not the package's"
   diff -r "$tar/PektChorus/PektChorus.lv2" "$deb/usr/lib/lv2/PektChorus.lv2" ||
     fail "the archive's LV2 bundle is not the package's"
+  diff -r "$tar/PektChorus/PektChorus.vst3" "$deb/usr/lib/vst3/PektChorus.vst3" ||
+    fail "the archive's VST 3 bundle is not the package's"
   # The DSP binary of the LV2 bundle draws its editor nowhere: it must not need the X11 library.
   if objdump -p "$deb/usr/lib/lv2/PektChorus.lv2/PektChorus.so" | grep -q 'NEEDED.*libX11'; then
     fail "the LV2 DSP binary needs libX11"
@@ -104,6 +108,8 @@ check_deb "$deb" amd64 "Advanced Micro Devices X86-64" "./usr/bin/pektchorus-ren
 ./usr/lib/lv2/PektChorus.lv2/PektChorus_ui.so
 ./usr/lib/lv2/PektChorus.lv2/manifest.ttl
 ./usr/lib/vst/PektChorus.so
+./usr/lib/vst3/PektChorus.vst3/Contents/Resources/moduleinfo.json
+./usr/lib/vst3/PektChorus.vst3/Contents/x86_64-linux/PektChorus.so
 ./usr/share/doc/pektchorus/LiberationSans-LICENSE.txt
 ./usr/share/doc/pektchorus/README.md
 ./usr/share/doc/pektchorus/changelog.gz
@@ -118,6 +124,12 @@ PektChorus/PektChorus.lv2/PektChorus.ttl
 PektChorus/PektChorus.lv2/PektChorus_ui.so
 PektChorus/PektChorus.lv2/manifest.ttl
 PektChorus/PektChorus.so
+PektChorus/PektChorus.vst3/
+PektChorus/PektChorus.vst3/Contents/
+PektChorus/PektChorus.vst3/Contents/Resources/
+PektChorus/PektChorus.vst3/Contents/Resources/moduleinfo.json
+PektChorus/PektChorus.vst3/Contents/x86_64-linux/
+PektChorus/PektChorus.vst3/Contents/x86_64-linux/PektChorus.so
 PektChorus/README.md
 PektChorus/copyright
 PektChorus/pektchorus-render
@@ -133,10 +145,17 @@ same_list "files in the windows archive" "PektChorus/
 PektChorus/LiberationSans-LICENSE.txt
 PektChorus/PektChorus.clap
 PektChorus/PektChorus.dll
+PektChorus/PektChorus.vst3/
+PektChorus/PektChorus.vst3/Contents/
+PektChorus/PektChorus.vst3/Contents/Resources/
+PektChorus/PektChorus.vst3/Contents/Resources/moduleinfo.json
+PektChorus/PektChorus.vst3/Contents/x86_64-win/
+PektChorus/PektChorus.vst3/Contents/x86_64-win/PektChorus.vst3
 PektChorus/README.md
 PektChorus/copyright" "$(unzip -Z1 "$zipfile" | LC_ALL=C sort)"
 unzip -q "$zipfile" -d "$work/zip"
 cmp "$work/zip/PektChorus/PektChorus.dll" "$dll" || fail "the archive's DLL is not $dll"
 cmp "$work/zip/PektChorus/PektChorus.clap" "$windows_clap" || fail "the archive's .clap is not $windows_clap"
+diff -r "$work/zip/PektChorus/PektChorus.vst3" "$windows_vst3" || fail "the archive's VST 3 bundle is not $windows_vst3"
 [ $status -eq 0 ] && echo "release files: ok"
 exit $status
