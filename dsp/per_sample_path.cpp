@@ -17,9 +17,9 @@ inline VoiceTaps voiceTaps(std::int32_t length, double base, double g, double de
 }
 
 // One sample at a time: the reference order, and the path for pieces where a later write of the
-// block could land on a cell an earlier frame reads. Compiled once per input kind and voice count
-// so the per-sample loop carries no test of either.
-template <bool Stereo, bool FourVoices>
+// block could land on a cell an earlier frame reads. Compiled once per input kind, voice count and
+// copy of the sums (tests only) so the per-sample loop carries no test of any of them.
+template <bool Stereo, bool FourVoices, bool KeepSums>
 void renderPerSampleFor(BlockRun& blockRun, DelayRingView& ringView, FadeTableView fade,
                         const float* const* inputs, float* const* outputs, std::int32_t begin,
                         std::int32_t end, const VoiceSums* sums) {
@@ -64,7 +64,7 @@ void renderPerSampleFor(BlockRun& blockRun, DelayRingView& ringView, FadeTableVi
             }
             addToSums<false, false>(bv, 0.0, w.b, left, right);
         }
-        if (sums) {
+        if constexpr (KeepSums) {
             sums->left[i] = left;
             sums->right[i] = right;
         }
@@ -76,20 +76,35 @@ void renderPerSampleFor(BlockRun& blockRun, DelayRingView& ringView, FadeTableVi
     ringView = ring;
 }
 
+template <bool KeepSums>
+void renderPerSampleKeeping(BlockRun& run, DelayRingView& ring, FadeTableView fade,
+                            const float* const* inputs, float* const* outputs, std::int32_t begin,
+                            std::int32_t end, const VoiceSums* sums) {
+    if (run.stereo) {
+        if (run.fourVoices) {
+            renderPerSampleFor<true, true, KeepSums>(run, ring, fade, inputs, outputs, begin, end,
+                                                     sums);
+        } else {
+            renderPerSampleFor<true, false, KeepSums>(run, ring, fade, inputs, outputs, begin, end,
+                                                      sums);
+        }
+    } else if (run.fourVoices) {
+        renderPerSampleFor<false, true, KeepSums>(run, ring, fade, inputs, outputs, begin, end,
+                                                  sums);
+    } else {
+        renderPerSampleFor<false, false, KeepSums>(run, ring, fade, inputs, outputs, begin, end,
+                                                   sums);
+    }
+}
+
 }  // namespace
 
 void renderPerSample(BlockRun& run, DelayRingView& ring, FadeTableView fade,
                      const float* const* inputs, float* const* outputs, std::int32_t begin,
                      std::int32_t end, const VoiceSums* sums) {
-    if (run.stereo) {
-        if (run.fourVoices) {
-            renderPerSampleFor<true, true>(run, ring, fade, inputs, outputs, begin, end, sums);
-        } else {
-            renderPerSampleFor<true, false>(run, ring, fade, inputs, outputs, begin, end, sums);
-        }
-    } else if (run.fourVoices) {
-        renderPerSampleFor<false, true>(run, ring, fade, inputs, outputs, begin, end, sums);
+    if (sums) {
+        renderPerSampleKeeping<true>(run, ring, fade, inputs, outputs, begin, end, sums);
     } else {
-        renderPerSampleFor<false, false>(run, ring, fade, inputs, outputs, begin, end, sums);
+        renderPerSampleKeeping<false>(run, ring, fade, inputs, outputs, begin, end, sums);
     }
 }
