@@ -28,6 +28,11 @@ struct VoiceSums {
     double* right;
 };
 
+// The audio thread's stack: one block, from the driver down, takes at most 80 KB. The staged paths
+// take about 62 KB (the kernel's working arrays about 48 KB, a piece's ramps and phases about 9 KB,
+// the phases of a steady piece about 4 KB), the per-sample path under 2 KB; hosts' audio threads
+// have far more. tests/dsp_engine_stack_test.cpp measures it.
+//
 // One block of the stereo-input engine (each input channel has its own ring channel; the voices
 // read both) or of the mono-input engine (inputs[0] holds left + right; only the left ring channel
 // is written and read), on the given path; an unavailable path runs as the baseline path.
