@@ -115,6 +115,8 @@ struct Session {
     std::int64_t framesSincePoison = 0;
     static constexpr std::int64_t kFrameBudget = 20000;
     std::int64_t framesProcessed = 0;
+    static constexpr double kRingCellBudget = 4.2e6;
+    double ringCells = 0.0;  // cells of the rings the rates of this input asked for
 
     void open() {
         effect = createEffectInstance(fuzzHost);
@@ -221,13 +223,7 @@ struct Session {
         const VstInt32 index = in.index();
         const VstIntPtr value = in.wide();
         float opt = in.value();
-        if (opcode == effSetSampleRate) {
-            static const float rates[] = {8000.0f, 11025.0f, 22050.0f, 44100.0f, 48000.0f, 96000.0f, 192000.0f, 384000.0f};
-            const std::uint8_t r = in.byte();
-            if (r < 240) opt = rates[r % 8];
-        }
-        // Accepted rates above 384 kHz only slow the fuzzer down with huge rings.
-        if (opcode == effSetSampleRate && opt > 384000.0f && opt <= kHighestSampleRate) opt = 384000.0f;
+        if (opcode == effSetSampleRate) opt = sampleRate(in, opt);
         const std::uint8_t pointerKind = in.byte();
         if (opcode == effEditOpen || pointerKind % 2 == 0) {
             effect->dispatcher(effect, opcode, index, value, nullptr, opt);
@@ -246,6 +242,30 @@ struct Session {
             if (buffer[i] != expected) fail("wrote past the text it may write");
         }
         if (opcode == effMainsChanged && value) ringPoisoned = false;
+    }
+
+    // Every rate the effect accepts, 1000 to 4000000 Hz: the common ones, both ends and their
+    // neighbours, any rate spread evenly over the octaves between, and now and then any float
+    // (mostly one the effect refuses). A ring is as many cells as hertz and zeroing it is the cost
+    // of a rate, so an input gets one ring of the largest size; after that, rates above 48 kHz
+    // fold back to 48 kHz.
+    float sampleRate(ByteReader& in, float anyValue) {
+        static const float rates[] = {1000.0f,  1000.5f,  1500.0f,  2000.0f,    2047.0f,
+                                      8000.0f,  11025.0f, 22050.0f, 44100.0f,   48000.0f,
+                                      96000.0f, 192000.0f, 384000.0f, 3999999.0f, 4000000.0f};
+        const std::uint8_t r = in.byte();
+        float rate = anyValue;
+        if (r < 150) {
+            rate = rates[r % 15];
+        } else if (r < 250) {
+            const double octaves = std::log2(static_cast<double>(kHighestSampleRate) / kLowestSampleRate);
+            rate = static_cast<float>(kLowestSampleRate * std::exp2(octaves * in.raw<std::uint16_t>() / 65535.0));
+        }
+        if (rate >= kLowestSampleRate && rate <= kHighestSampleRate) {
+            if (rate > 48000.0f && ringCells + rate > kRingCellBudget) rate = 48000.0f;
+            ringCells += rate;
+        }
+        return rate;
     }
 
     void setProgramName(ByteReader& in) {
