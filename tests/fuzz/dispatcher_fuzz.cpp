@@ -245,21 +245,31 @@ struct Session {
     }
 
     // Every rate the effect accepts, 1000 to 4000000 Hz: the common ones, both ends and their
-    // neighbours, any rate spread evenly over the octaves between, and now and then any float
-    // (mostly one the effect refuses). A ring is as many cells as hertz and zeroing it is the cost
-    // of a rate, so an input gets one ring of the largest size; after that, rates above 48 kHz
-    // fold back to 48 kHz.
+    // neighbours, rates spread evenly over the octaves between, and now and then any float
+    // (mostly one the effect refuses). A ring has as many cells as the rate has hertz, and zeroing
+    // fresh memory is what a rate costs (under the address sanitizer every large allocation is a
+    // new mapping whose pages fault in), so rates above 384 kHz come one in sixteen, and an input
+    // gets one ring of the largest size at the most: later rates above 48 kHz fold to 48 kHz.
     float sampleRate(ByteReader& in, float anyValue) {
-        static const float rates[] = {1000.0f,  1000.5f,  1500.0f,  2000.0f,    2047.0f,
-                                      8000.0f,  11025.0f, 22050.0f, 44100.0f,   48000.0f,
-                                      96000.0f, 192000.0f, 384000.0f, 3999999.0f, 4000000.0f};
+        static const float rates[] = {1000.0f,  1000.5f,  1500.0f,  2000.0f,   2047.0f,
+                                      8000.0f,  11025.0f, 22050.0f, 44100.0f,  48000.0f,
+                                      88200.0f, 96000.0f, 176400.0f, 192000.0f, 384000.0f};
+        static const float huge[] = {3999999.0f, 4000000.0f};
+        constexpr double kLargeRate = 384000.0;
+        const auto spread = [&](double low, double high) {
+            const double octaves = std::log2(high / low);
+            return static_cast<float>(low * std::exp2(octaves * in.raw<std::uint16_t>() / 65535.0));
+        };
         const std::uint8_t r = in.byte();
         float rate = anyValue;
-        if (r < 150) {
+        if (r < 8) {
+            rate = huge[r % 2];
+        } else if (r < 16) {
+            rate = spread(kLargeRate, kHighestSampleRate);
+        } else if (r < 150) {
             rate = rates[r % 15];
         } else if (r < 250) {
-            const double octaves = std::log2(static_cast<double>(kHighestSampleRate) / kLowestSampleRate);
-            rate = static_cast<float>(kLowestSampleRate * std::exp2(octaves * in.raw<std::uint16_t>() / 65535.0));
+            rate = spread(kLowestSampleRate, kLargeRate);
         }
         if (rate >= kLowestSampleRate && rate <= kHighestSampleRate) {
             if (rate > 48000.0f && ringCells + rate > kRingCellBudget) rate = 48000.0f;
