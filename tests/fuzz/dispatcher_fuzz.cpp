@@ -248,8 +248,9 @@ struct Session {
     // neighbours, rates spread evenly over the octaves between, and now and then any float
     // (mostly one the effect refuses). A ring has as many cells as the rate has hertz, and zeroing
     // fresh memory is what a rate costs (under the address sanitizer every large allocation is a
-    // new mapping whose pages fault in), so rates above 384 kHz come one in sixteen, and an input
-    // gets one ring of the largest size at the most: later rates above 48 kHz fold to 48 kHz.
+    // new mapping whose pages fault in), and each resume zeroes the whole ring again: rates above
+    // 384 kHz come one in 64, and an input gets one ring of the largest size at the most (later
+    // rates above 48 kHz fold to 48 kHz).
     float sampleRate(ByteReader& in, float anyValue) {
         static const float rates[] = {1000.0f,  1000.5f,  1500.0f,  2000.0f,   2047.0f,
                                       8000.0f,  11025.0f, 22050.0f, 44100.0f,  48000.0f,
@@ -262,9 +263,9 @@ struct Session {
         };
         const std::uint8_t r = in.byte();
         float rate = anyValue;
-        if (r < 8) {
-            rate = huge[r % 2];
-        } else if (r < 16) {
+        if (r < 2) {
+            rate = huge[r];
+        } else if (r < 4) {
             rate = spread(kLargeRate, kHighestSampleRate);
         } else if (r < 150) {
             rate = rates[r % 15];
