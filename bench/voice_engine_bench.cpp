@@ -20,7 +20,8 @@ VstIntPtr quietHost(AEffect*, VstInt32 opcode, VstInt32, VstIntPtr, void*, float
     return opcode == 1 ? 2400 : 0;  // audioMasterVersion
 }
 
-void prepare(ChorusEffect& effect, bool stereo, bool fourVoices) {
+void prepare(ChorusEffect& effect, EnginePath path, bool stereo, bool fourVoices) {
+    effect.setEnginePath(path);
     effect.setSampleRate(44100.0f);
     effect.resume();
     effect.setParameter(8, stereo ? 1.0f : 0.0f);
@@ -37,9 +38,8 @@ void reportPerFrame(benchmark::State& state, double processedFrames) {
 
 void wholeBlock(benchmark::State& state, EnginePath path, bool stereo, bool fourVoices,
                 int frames) {
-    chooseEnginePath(path);
     ChorusEffect effect(quietHost);
-    prepare(effect, stereo, fourVoices);
+    prepare(effect, path, stereo, fourVoices);
 
     std::vector<float> inL(frames), inR(frames), outL(frames), outR(frames);
     for (int i = 0; i < frames; ++i) {
@@ -59,9 +59,8 @@ void wholeBlock(benchmark::State& state, EnginePath path, bool stereo, bool four
 }
 
 void stream(benchmark::State& state, EnginePath path, bool stereo, bool fourVoices, int frames) {
-    chooseEnginePath(path);
     ChorusEffect effect(quietHost);
-    prepare(effect, stereo, fourVoices);
+    prepare(effect, path, stereo, fourVoices);
     effect.setParameter(5, 1.0f);  // Depth
 
     // Four seconds: a chord whose notes swell and fade at different speeds, over quiet noise.

@@ -94,11 +94,11 @@ void ChorusEffect::processPiece(float** inputs, float** outputs, std::int32_t n)
 }
 
 void ChorusEffect::processStereoVoices(float** inputs, float** outputs, VstInt32 sampleFrames) {
-    runVoiceEngine(renderStereoVoices, stereoEngine, inputs, outputs, sampleFrames);
+    runVoiceEngine(true, stereoEngine, inputs, outputs, sampleFrames);
 }
 
 void ChorusEffect::processMonoVoices(float** inputs, float** outputs, VstInt32 sampleFrames) {
-    runVoiceEngine(renderMonoVoices, monoEngine, inputs, outputs, sampleFrames);
+    runVoiceEngine(false, monoEngine, inputs, outputs, sampleFrames);
 }
 
 VoiceParameters ChorusEffect::voiceParameters() const {
@@ -108,10 +108,11 @@ VoiceParameters ChorusEffect::voiceParameters() const {
             continuous[kRate2].load(relaxed), voices.load(relaxed)};
 }
 
-void ChorusEffect::runVoiceEngine(VoiceEngineFunction engine, VoiceEngineState& state,
-                                  float** inputs, float** outputs, std::int32_t n) {
+void ChorusEffect::runVoiceEngine(bool stereoInput, VoiceEngineState& state, float** inputs,
+                                  float** outputs, std::int32_t n) {
     const DelayRing::Positions before = ring.positions();
     DelayRingView view = ring.view(before);
-    engine(state, view, FadeTableView{fadeTable, fadeLength}, voiceParameters(), inputs, outputs, n);
+    renderVoicesOn(getEnginePath(), stereoInput, state, view, FadeTableView{fadeTable, fadeLength},
+                   voiceParameters(), inputs, outputs, n);
     ring.commit(before, view, n);
 }

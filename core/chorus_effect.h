@@ -11,6 +11,7 @@
 #include "core/identity.h"
 #include "core/sample_rate_range.h"
 #include "dsp/engine_io.h"
+#include "dsp/voice_engine.h"
 #include "dsp/voice_engine_state.h"
 #include "host/vst2/audio_effect_x.h"
 
@@ -69,11 +70,17 @@ public:
     const VoiceEngineState& getStereoEngineState() const { return stereoEngine; }
     const VoiceEngineState& getMonoEngineState() const { return monoEngine; }
 
+    // The engines' code path, this instance's own: the fastest the processor runs unless a test or
+    // a benchmark sets another (a path the processor lacks runs as the baseline path). Every path
+    // renders the same bits.
+    void setEnginePath(EnginePath path) { enginePath.store(path, std::memory_order_relaxed); }
+    EnginePath getEnginePath() const { return enginePath.load(std::memory_order_relaxed); }
+
 private:
     ChorusProgram& currentProgram();
     void updateWritePosition();
     void processPiece(float** inputs, float** outputs, std::int32_t sampleFrames);
-    void runVoiceEngine(VoiceEngineFunction engine, VoiceEngineState& state, float** inputs,
+    void runVoiceEngine(bool stereoInput, VoiceEngineState& state, float** inputs,
                         float** outputs, std::int32_t sampleFrames);
     VoiceParameters voiceParameters() const;
 
@@ -98,4 +105,5 @@ private:
 
     VoiceEngineState stereoEngine;
     VoiceEngineState monoEngine;
+    std::atomic<EnginePath> enginePath{bestEnginePath()};
 };

@@ -9,6 +9,13 @@ DelayRing::~DelayRing() {
 }
 
 bool DelayRing::resize(std::int32_t length) {
+    // The same length again (hosts resend their rate on every activation): the channels are
+    // zeroed where they are, without fresh memory to map and fault in.
+    if (length == ringLength && isAllocated()) {
+        clear();
+        packed.store(pack({0, 0}), std::memory_order_relaxed);
+        return true;
+    }
     float* newLeft = new (std::nothrow) float[length]();
     float* newRight = new (std::nothrow) float[length]();
     if (!newLeft || !newRight) {

@@ -31,7 +31,8 @@ public:
     DelayRing& operator=(const DelayRing&) = delete;
 
     // Zeroed channels of `length` cells, both positions at 0. Allocates before it lets go of the
-    // old channels: when that fails the ring keeps what it had and the answer is false.
+    // old channels: when that fails the ring keeps what it had and the answer is false. The same
+    // length again keeps the channels and zeroes them.
     bool resize(std::int32_t length);
     bool isAllocated() const { return left && right; }
     // Zeroes every cell; the positions stay.

@@ -28,10 +28,3 @@ struct VoiceParameters {
     float rate2;
     bool voices;
 };
-
-struct VoiceEngineState;
-
-using VoiceEngineFunction = void (*)(VoiceEngineState& state, DelayRingView& ring,
-                                     FadeTableView fade, const VoiceParameters& parameters,
-                                     const float* const* inputs, float* const* outputs,
-                                     std::int32_t sampleFrames);

@@ -1,11 +1,5 @@
 #include "dsp/voice_engine.h"
 
-#include <atomic>
-
-#if defined(__x86_64__)
-#include <cpuid.h>
-#endif
-
 #include "dsp/block_run.h"
 #include "dsp/per_sample_path.h"
 #include "dsp/staged_path.h"
@@ -77,24 +71,16 @@ void finishBlock(VoiceEngineState& state, const BlockRun& run, const DelayRingVi
 // per-sample one is unavailable.
 constexpr EnginePath kBaselinePath = EnginePath::Sse2;
 
+// The compiler's own queries; GCC's and clang's runtimes also ask the system (XCR0) whether it saves
+// and restores the AVX and AVX-512 registers, and report the features only then.
 bool cpuHasAvx2() {
     __builtin_cpu_init();
     return __builtin_cpu_supports("avx2");
 }
 
-// AVX-512 F and VL as the processor reports them, and the system saving and restoring the
-// registers they use (XCR0: SSE, AVX, the mask registers and both halves of the ZMM registers).
 bool cpuHasAvx512() {
-    unsigned a = 0, b = 0, c = 0, d = 0;
-    if (!__get_cpuid(1, &a, &b, &c, &d) || !(c & bit_OSXSAVE)) return false;
-    if (__get_cpuid_max(0, nullptr) < 7) return false;
-    __cpuid_count(7, 0, a, b, c, d);
-    constexpr unsigned kF = 1u << 16, kVl = 1u << 31;
-    if ((b & (kF | kVl)) != (kF | kVl)) return false;
-    unsigned low = 0, high = 0;
-    asm volatile("xgetbv" : "=a"(low), "=d"(high) : "c"(0));
-    constexpr unsigned kRegisterState = 0xe6;  // bits 1, 2, 5, 6, 7
-    return (low & kRegisterState) == kRegisterState;
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512vl");
 }
 #else
 constexpr EnginePath kBaselinePath = EnginePath::PerSample;
@@ -114,23 +100,11 @@ bool enginePathAvailable(EnginePath path) {
 #endif
 }
 
-namespace {
-std::atomic<EnginePath> chosenPath{EnginePath::Avx2};
-std::atomic<bool> pathChosen{false};
-}  // namespace
-
 EnginePath bestEnginePath() {
     static const EnginePath best = enginePathAvailable(EnginePath::Avx512) ? EnginePath::Avx512
                                    : enginePathAvailable(EnginePath::Avx2) ? EnginePath::Avx2
                                                                            : kBaselinePath;
-    if (pathChosen.load(std::memory_order_relaxed)) return chosenPath.load(std::memory_order_relaxed);
     return best;
-}
-
-void chooseEnginePath(EnginePath path) {
-    if (!enginePathAvailable(path)) return;
-    chosenPath.store(path, std::memory_order_relaxed);
-    pathChosen.store(true, std::memory_order_relaxed);
 }
 
 const char* enginePathName(EnginePath path) {
@@ -171,18 +145,4 @@ void renderVoicesOn(EnginePath path, bool stereoInput, VoiceEngineState& state,
         }
     }
     finishBlock(state, run, ring, parameters);
-}
-
-void renderStereoVoices(VoiceEngineState& state, DelayRingView& ring, FadeTableView fade,
-                        const VoiceParameters& parameters, const float* const* inputs,
-                        float* const* outputs, std::int32_t sampleFrames) {
-    renderVoicesOn(bestEnginePath(), true, state, ring, fade, parameters, inputs, outputs,
-                   sampleFrames);
-}
-
-void renderMonoVoices(VoiceEngineState& state, DelayRingView& ring, FadeTableView fade,
-                      const VoiceParameters& parameters, const float* const* inputs,
-                      float* const* outputs, std::int32_t sampleFrames) {
-    renderVoicesOn(bestEnginePath(), false, state, ring, fade, parameters, inputs, outputs,
-                   sampleFrames);
 }

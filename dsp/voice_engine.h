@@ -15,29 +15,29 @@ enum class EnginePath {
     Avx512,     // staged blocks, eight frames per vector
 };
 
-// The fastest path this processor runs, unless a benchmark has chosen one.
+// The fastest path this processor runs: what each instance runs unless a test or a benchmark sets
+// another one on it.
 EnginePath bestEnginePath();
-// For benchmarks: makes the plug-in's engines run on the given path (if available) from now on.
-void chooseEnginePath(EnginePath path);
 bool enginePathAvailable(EnginePath path);
 const char* enginePathName(EnginePath path);
 
-// Optional copy of the double-precision voice sums (before Mix), one per frame and side.
+// Optional copy of the double-precision voice sums (before Mix), one per frame and side, for tests.
+// Each path is compiled with and without it, so the plug-in's blocks never test for it.
 struct VoiceSums {
     double* left;
     double* right;
 };
 
+// The audio thread's stack: one block, from the driver down, takes at most 80 KB. The staged paths
+// take about 62 KB (the kernel's working arrays about 48 KB, a piece's ramps and phases about 9 KB,
+// the phases of a steady piece about 4 KB), the per-sample path under 2 KB; hosts' audio threads
+// have far more. tests/dsp_engine_stack_test.cpp measures it.
+//
+// One block of the stereo-input engine (each input channel has its own ring channel; the voices
+// read both) or of the mono-input engine (inputs[0] holds left + right; only the left ring channel
+// is written and read), on the given path; an unavailable path runs as the baseline path.
 void renderVoicesOn(EnginePath path, bool stereoInput, VoiceEngineState& state,
                     DelayRingView& ring, FadeTableView fade, const VoiceParameters& parameters,
                     const float* const* inputs, float* const* outputs, std::int32_t sampleFrames,
                     const VoiceSums* sums = nullptr);
 
-// Stereo input: each input channel has its own ring channel; the voices read both.
-void renderStereoVoices(VoiceEngineState& state, DelayRingView& ring, FadeTableView fade,
-                        const VoiceParameters& parameters, const float* const* inputs,
-                        float* const* outputs, std::int32_t sampleFrames);
-// Mono input: inputs[0] holds left + right; only the left ring channel is written and read.
-void renderMonoVoices(VoiceEngineState& state, DelayRingView& ring, FadeTableView fade,
-                      const VoiceParameters& parameters, const float* const* inputs,
-                      float* const* outputs, std::int32_t sampleFrames);

@@ -468,8 +468,8 @@ PEKT_KERNEL_INLINE void readRuns(const PieceCoefficients& k, const Work& work,
 }
 
 // Every voice of one group of frames, the sums held in registers from the first voice to the
-// output. The sums take the voices in the order A, C, D, B.
-template <class Lanes, bool Stereo, bool FourVoices>
+// output. The sums take the voices in the order A, C, D, B; KeepSums stores a copy (tests only).
+template <class Lanes, bool Stereo, bool FourVoices, bool KeepSums>
 PEKT_KERNEL_INLINE void accumulateAt(const PieceCoefficients& k, const Work& work,
                                      const KernelPiece& piece, const SpreadWeights& w,
                                      std::int32_t i) {
@@ -510,7 +510,7 @@ PEKT_KERNEL_INLINE void accumulateAt(const PieceCoefficients& k, const Work& wor
     const Vec mix = piece.steady ? set<Lanes>(piece.steadyMix) : load<Lanes>(piece.mix + i);
     Lanes::addToFloats(piece.outLeft + i, mix * left);
     Lanes::addToFloats(piece.outRight + i, mix * right);
-    if (piece.sumLeft) {
+    if constexpr (KeepSums) {
         store(piece.sumLeft + i, left);
         store(piece.sumRight + i, right);
     }
@@ -524,7 +524,7 @@ PEKT_KERNEL_INLINE void overFrames(std::int32_t frames, Step step) {
     for (; i < frames; ++i) step(ScalarLane{}, i);
 }
 
-template <bool Stereo, bool FourVoices>
+template <bool Stereo, bool FourVoices, bool KeepSums>
 void mixPiece(const KernelPiece& piece, const PieceCoefficients& k, Work& work) {
     const SpreadWeights w = spreadWeights(piece.spread, Stereo);
     if (piece.steady) {
@@ -541,8 +541,18 @@ void mixPiece(const KernelPiece& piece, const PieceCoefficients& k, Work& work) 
         });
     }
     overFrames(piece.frames, [&](auto lanes, std::int32_t i) __attribute__((always_inline)) {
-        accumulateAt<decltype(lanes), Stereo, FourVoices>(k, work, piece, w, i);
+        accumulateAt<decltype(lanes), Stereo, FourVoices, KeepSums>(k, work, piece, w, i);
     });
+}
+
+// The copy of the sums is settled once per piece, outside the frames' steps.
+template <bool Stereo, bool FourVoices>
+void mixPieceOf(const KernelPiece& piece, const PieceCoefficients& k, Work& work) {
+    if (piece.sumLeft) {
+        mixPiece<Stereo, FourVoices, true>(piece, k, work);
+    } else {
+        mixPiece<Stereo, FourVoices, false>(piece, k, work);
+    }
 }
 
 void runKernel(const KernelPiece& piece) {
@@ -554,14 +564,14 @@ void runKernel(const KernelPiece& piece) {
         formCoefficients(k.channel[1], piece.ringRight, piece.ringLength, piece.readStart,
                          piece.frames);
         if (piece.fourVoices) {
-            mixPiece<true, true>(piece, k, work);
+            mixPieceOf<true, true>(piece, k, work);
         } else {
-            mixPiece<true, false>(piece, k, work);
+            mixPieceOf<true, false>(piece, k, work);
         }
     } else if (piece.fourVoices) {
-        mixPiece<false, true>(piece, k, work);
+        mixPieceOf<false, true>(piece, k, work);
     } else {
-        mixPiece<false, false>(piece, k, work);
+        mixPieceOf<false, false>(piece, k, work);
     }
 }
 

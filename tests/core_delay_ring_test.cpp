@@ -76,3 +76,26 @@ TEST(DelayRing, ClearsExactlyTheCellsTheReadPositionPassed) {
     for (std::int32_t i = 0; i < 10; ++i) EXPECT_EQ(ring.channel(0)[i], 0.0f);
     EXPECT_EQ(ring.positions().read, 2);
 }
+
+TEST(DelayRing, ResizeGivesZeroedChannelsAndPositionsAtZero) {
+    // The same length keeps the channels where they are; another length gets new ones.
+    for (std::int32_t length : {10, 12}) {
+        DelayRing ring;
+        ASSERT_TRUE(ring.resize(10));
+        runBlock(ring, 7);
+        ring.placeWrite(3.0);
+        DelayRingView view = ring.view(ring.positions());
+        for (std::int32_t i = 0; i < 10; ++i) view.left[i] = view.right[i] = 1.0f;
+        const float* before = ring.channel(0);
+        ASSERT_TRUE(ring.resize(length));
+        EXPECT_EQ(ring.length(), length);
+        EXPECT_EQ(ring.channel(0) == before, length == 10) << length;
+        EXPECT_EQ(ring.positions().read, 0);
+        EXPECT_EQ(ring.positions().write, 0);
+        for (int channel = 0; channel < 2; ++channel) {
+            for (std::int32_t i = 0; i < length; ++i) {
+                EXPECT_EQ(ring.channel(channel)[i], 0.0f) << length << " " << channel << " " << i;
+            }
+        }
+    }
+}

@@ -7,8 +7,10 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <memory>
 #include <vector>
 
+#include "core/chorus_effect.h"
 #include "dsp/quintic_interpolation.h"
 #include "dsp/voice_engine.h"
 #include "tests/support/guarded_buffer.h"
@@ -300,6 +302,51 @@ TEST_P(EnginePaths, OscillatorsMatchTheModelAtEveryBinadeEdge) {
                     ADD_FAILURE() << "rate " << rate << " start " << start;
                     return;
                 }
+            }
+        }
+    }
+}
+
+VstIntPtr quietHost(AEffect*, VstInt32 opcode, VstInt32, VstIntPtr, void*, float) {
+    return opcode == audioMasterVersion ? 2400 : 0;
+}
+
+// The path belongs to the instance: instances on different paths side by side, each keeping its
+// own, render the same bits. A path the processor lacks runs as the baseline path.
+TEST(EnginePathOfAnInstance, EachInstanceKeepsItsOwnAndAllRenderAlike) {
+    std::vector<std::unique_ptr<ChorusEffect>> effects;
+    for (EnginePath path :
+         {EnginePath::PerSample, EnginePath::Sse2, EnginePath::Avx2, EnginePath::Avx512}) {
+        effects.push_back(std::make_unique<ChorusEffect>(quietHost));
+        effects.back()->setEnginePath(path);
+    }
+    ChorusEffect untouched(quietHost);
+    EXPECT_EQ(untouched.getEnginePath(), bestEnginePath());
+    EXPECT_EQ(effects[0]->getEnginePath(), EnginePath::PerSample);
+
+    TestRandom r(5);
+    constexpr int kFrames = 700;
+    std::vector<float> inL(kFrames), inR(kFrames);
+    std::vector<std::vector<float>> outs(2 * effects.size(), std::vector<float>(kFrames));
+    for (int block = 0; block < 40; ++block) {
+        for (int i = 0; i < kFrames; ++i) {
+            inL[i] = r.unit() - 0.5f;
+            inR[i] = r.unit() - 0.5f;
+        }
+        const int index = r.below(9);
+        const float value = r.unit();
+        for (std::size_t e = 0; e < effects.size(); ++e) {
+            effects[e]->setParameter(index, value);
+            float* in[2] = {inL.data(), inR.data()};
+            float* out[2] = {outs[2 * e].data(), outs[2 * e + 1].data()};
+            effects[e]->processReplacing(in, out, kFrames);
+        }
+        for (std::size_t e = 1; e < effects.size(); ++e) {
+            for (int i = 0; i < kFrames; ++i) {
+                ASSERT_TRUE(sameBits(outs[2 * e][i], outs[0][i]) &&
+                            sameBits(outs[2 * e + 1][i], outs[1][i]))
+                    << enginePathName(effects[e]->getEnginePath()) << " block " << block
+                    << " frame " << i;
             }
         }
     }

@@ -115,6 +115,8 @@ struct Session {
     std::int64_t framesSincePoison = 0;
     static constexpr std::int64_t kFrameBudget = 20000;
     std::int64_t framesProcessed = 0;
+    static constexpr double kRingCellBudget = 4.2e6;
+    double ringCells = 0.0;  // cells of the rings the rates of this input asked for
 
     void open() {
         effect = createEffectInstance(fuzzHost);
@@ -221,13 +223,7 @@ struct Session {
         const VstInt32 index = in.index();
         const VstIntPtr value = in.wide();
         float opt = in.value();
-        if (opcode == effSetSampleRate) {
-            static const float rates[] = {8000.0f, 11025.0f, 22050.0f, 44100.0f, 48000.0f, 96000.0f, 192000.0f, 384000.0f};
-            const std::uint8_t r = in.byte();
-            if (r < 240) opt = rates[r % 8];
-        }
-        // Accepted rates above 384 kHz only slow the fuzzer down with huge rings.
-        if (opcode == effSetSampleRate && opt > 384000.0f && opt <= kHighestSampleRate) opt = 384000.0f;
+        if (opcode == effSetSampleRate) opt = sampleRate(in, opt);
         const std::uint8_t pointerKind = in.byte();
         if (opcode == effEditOpen || pointerKind % 2 == 0) {
             effect->dispatcher(effect, opcode, index, value, nullptr, opt);
@@ -246,6 +242,41 @@ struct Session {
             if (buffer[i] != expected) fail("wrote past the text it may write");
         }
         if (opcode == effMainsChanged && value) ringPoisoned = false;
+    }
+
+    // Every rate the effect accepts, 1000 to 4000000 Hz: the common ones, both ends and their
+    // neighbours, rates spread evenly over the octaves between, and now and then any float
+    // (mostly one the effect refuses). A ring has as many cells as the rate has hertz, and zeroing
+    // fresh memory is what a rate costs (under the address sanitizer every large allocation is a
+    // new mapping whose pages fault in), and each resume zeroes the whole ring again: rates above
+    // 384 kHz come one in 64, and an input gets one ring of the largest size at the most (later
+    // rates above 48 kHz fold to 48 kHz).
+    float sampleRate(ByteReader& in, float anyValue) {
+        static const float rates[] = {1000.0f,  1000.5f,  1500.0f,  2000.0f,   2047.0f,
+                                      8000.0f,  11025.0f, 22050.0f, 44100.0f,  48000.0f,
+                                      88200.0f, 96000.0f, 176400.0f, 192000.0f, 384000.0f};
+        static const float huge[] = {3999999.0f, 4000000.0f};
+        constexpr double kLargeRate = 384000.0;
+        const auto spread = [&](double low, double high) {
+            const double octaves = std::log2(high / low);
+            return static_cast<float>(low * std::exp2(octaves * in.raw<std::uint16_t>() / 65535.0));
+        };
+        const std::uint8_t r = in.byte();
+        float rate = anyValue;
+        if (r < 2) {
+            rate = huge[r];
+        } else if (r < 4) {
+            rate = spread(kLargeRate, kHighestSampleRate);
+        } else if (r < 150) {
+            rate = rates[r % 15];
+        } else if (r < 250) {
+            rate = spread(kLowestSampleRate, kLargeRate);
+        }
+        if (rate >= kLowestSampleRate && rate <= kHighestSampleRate) {
+            if (rate > 48000.0f && ringCells + rate > kRingCellBudget) rate = 48000.0f;
+            ringCells += rate;
+        }
+        return rate;
     }
 
     void setProgramName(ByteReader& in) {
