@@ -49,8 +49,13 @@ cmp "$scratch/reference.wav" "$root/tmp/out.wav" && echo "render inside the old 
   fail "the released plug-in renders other bits than this machine's build"
 [ -f "$root/usr/share/man/man1/pektchorus-render.1.gz" ] || fail "no manual page installed"
 [ -f "$root/usr/lib/clap/PektChorus.clap" ] || fail "no CLAP plug-in in /usr/lib/clap"
-[ -f "$root/usr/lib/vst3/PektChorus.vst3/Contents/x86_64-linux/PektChorus.so" ] ||
-  fail "no VST 3 bundle in /usr/lib/vst3"
+# The bundle's module sits in the folder of the package's machine.
+case $(dpkg-deb -f "$deb" Architecture) in
+  arm64) machine=aarch64 ;;
+  *) machine=x86_64 ;;
+esac
+[ -f "$root/usr/lib/vst3/PektChorus.vst3/Contents/$machine-linux/PektChorus.so" ] ||
+  fail "no VST 3 bundle in /usr/lib/vst3 (Contents/$machine-linux)"
 
 in_root dpkg -r pektchorus >"$scratch/dpkg-remove.log" 2>&1 ||
   { cat "$scratch/dpkg-remove.log"; fail "dpkg -r failed"; }
