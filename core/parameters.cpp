@@ -85,7 +85,9 @@ void ChorusEffect::setProgramName(char* name) {
 void ChorusEffect::getProgramName(char* name) {
     const ChorusProgram& program = currentProgram();
     if (std::strcmp(program.name, "Init") == 0) {
-        std::snprintf(name, kVstMaxProgNameLen, "%s %d", program.name,
+        // The name is known here, so the format holds it: "Init 1" to "Init 16" always fit,
+        // which the compiler cannot tell of a name read from the program.
+        std::snprintf(name, kVstMaxProgNameLen, "Init %d",
                       static_cast<int>(curProgram.load(std::memory_order_relaxed)) + 1);
     } else {
         copyText(name, program.name, kVstMaxProgNameLen);
