@@ -85,8 +85,8 @@ void ChorusEffect::setProgramName(char* name) {
 void ChorusEffect::getProgramName(char* name) {
     const ChorusProgram& program = currentProgram();
     if (std::strcmp(program.name, "Init") == 0) {
-        // The name is known here, so the format holds it: "Init 1" to "Init 16" always fit,
-        // which the compiler cannot tell of a name read from the program.
+        // The name is "Init" here; with it in the format the compiler can see that "Init 1" to
+        // "Init 16" always fit.
         std::snprintf(name, kVstMaxProgNameLen, "Init %d",
                       static_cast<int>(curProgram.load(std::memory_order_relaxed)) + 1);
     } else {
