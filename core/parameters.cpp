@@ -85,7 +85,9 @@ void ChorusEffect::setProgramName(char* name) {
 void ChorusEffect::getProgramName(char* name) {
     const ChorusProgram& program = currentProgram();
     if (std::strcmp(program.name, "Init") == 0) {
-        std::snprintf(name, kVstMaxProgNameLen, "%s %d", program.name,
+        // The name is "Init" here; with it in the format the compiler can see that "Init 1" to
+        // "Init 16" always fit.
+        std::snprintf(name, kVstMaxProgNameLen, "Init %d",
                       static_cast<int>(curProgram.load(std::memory_order_relaxed)) + 1);
     } else {
         copyText(name, program.name, kVstMaxProgNameLen);

@@ -306,7 +306,9 @@ TEST(OutputFormat, RatesATypeCannotStoreAreRefused) {
     const Case cases[] = {
         {192000, "mpc", false},  // its header keeps 16 bits of the rate: 60928 Hz
         {44100, "mpc", true},
-        {384000, "ogg", false},  // the encoder fails on the first samples
+        {384000, "ogg", false},  // libvorbis has no encoder settings above 200 kHz
+        {200001, "oga", false},
+        {200000, "ogg", true},
         {192000, "ogg", true},
         {384000, "flac", true},
         {48000, "opus", true},

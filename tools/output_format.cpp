@@ -124,18 +124,31 @@ SF_VIRTUAL_IO memoryIo() {
     return io;
 }
 
-// libsndfile's own check passes some formats it then refuses to open (Opus at 44.1 kHz, MPEG
-// layer II), or whose encoder fails on the first samples (Vorbis at 384 kHz), or whose header
-// cannot store the rate (MPC at 192 kHz reads back as 60928 Hz). So a little silence is written
-// into memory and read back: the type works only where that gives back the channels and rate.
-bool canWrite(int format, int channels, int sampleRate) {
-    // MPEG audio has these rates only; libsndfile finds that out after it has made an encoder,
-    // which it then leaves allocated.
+// Rates some encoders cannot take, which libsndfile only finds out after making one. MPEG audio
+// has these rates only; libsndfile then leaves its encoder allocated. libvorbis has encoder
+// settings up to 200 kHz only; libsndfile 1.0.31 goes on with the encoder it failed to set up and
+// crashes (later versions refuse the first samples). Opus needs no entry: libsndfile refuses
+// rates other than its five when opening.
+bool encoderTakesRate(int format, int sampleRate) {
     constexpr int kMpegRates[] = {8000, 11025, 12000, 16000, 22050, 24000, 32000, 44100, 48000};
-    if ((format & SF_FORMAT_TYPEMASK) == SF_FORMAT_MPEG &&
-        std::find(std::begin(kMpegRates), std::end(kMpegRates), sampleRate) == std::end(kMpegRates)) {
-        return false;
+    constexpr int kHighestVorbisRate = 200000;
+    switch (format & SF_FORMAT_TYPEMASK) {
+        case SF_FORMAT_MPEG:
+            return std::find(std::begin(kMpegRates), std::end(kMpegRates), sampleRate) !=
+                   std::end(kMpegRates);
+        case SF_FORMAT_OGG:
+            return (format & SF_FORMAT_SUBMASK) != SF_FORMAT_VORBIS ||
+                   sampleRate <= kHighestVorbisRate;
+        default: return true;
     }
+}
+
+// libsndfile's own check passes some formats it then refuses to open (Opus at 44.1 kHz, MPEG
+// layer II), or whose encoder fails on the first samples, or whose header cannot store the rate
+// (MPC at 192 kHz reads back as 60928 Hz). So a little silence is written into memory and read
+// back: the type works only where that gives back the channels and rate.
+bool canWrite(int format, int channels, int sampleRate) {
+    if (!encoderTakesRate(format, sampleRate)) return false;
     SF_INFO info{};
     info.format = format;
     info.channels = channels;
