@@ -115,11 +115,8 @@ struct Session {
     std::int64_t framesSincePoison = 0;
     static constexpr std::int64_t kFrameBudget = 20000;
     std::int64_t framesProcessed = 0;
-    // Cells of the new rings the rates of this input asked for, at most 384 kHz each, and whether
-    // it had its one ring above that.
-    static constexpr double kRingCellBudget = 1.2e6;
-    double ringCells = 0.0;
-    bool hadLargestRing = false;
+    static constexpr double kRingCellBudget = 4.2e6;
+    double ringCells = 0.0;  // cells of the rings the rates of this input asked for
 
     void open() {
         effect = createEffectInstance(fuzzHost);
@@ -250,12 +247,10 @@ struct Session {
     // Every rate the effect accepts, 1000 to 4000000 Hz: the common ones, both ends and their
     // neighbours, rates spread evenly over the octaves between, and now and then any float
     // (mostly one the effect refuses). A ring has as many cells as the rate has hertz, and zeroing
-    // fresh memory is what a new rate costs (under the address sanitizer every large allocation is
-    // a new mapping whose pages fault in), and each resume after a block zeroes the whole ring
-    // again: rates above 384 kHz come one in 64, an input gets one ring above 384 kHz at the most
-    // and new rings up to 384 kHz of kRingCellBudget cells in all (the table walked once and more);
-    // a later rate over either folds to 44 100 Hz, the rate an instance opens at. The rate the
-    // ring already has costs nothing and always goes through.
+    // fresh memory is what a rate costs (under the address sanitizer every large allocation is a
+    // new mapping whose pages fault in), and each resume zeroes the whole ring again: rates above
+    // 384 kHz come one in 64, and an input gets one ring of the largest size at the most (later
+    // rates above 48 kHz fold to 48 kHz).
     float sampleRate(ByteReader& in, float anyValue) {
         static const float rates[] = {1000.0f,  1000.5f,  1500.0f,  2000.0f,   2047.0f,
                                       8000.0f,  11025.0f, 22050.0f, 44100.0f,  48000.0f,
@@ -277,16 +272,9 @@ struct Session {
         } else if (r < 250) {
             rate = spread(kLowestSampleRate, kLargeRate);
         }
-        if (rate >= kLowestSampleRate && rate <= kHighestSampleRate &&
-            static_cast<std::int32_t>(rate) != state().getRingLength()) {
-            if (rate > kLargeRate) {
-                if (hadLargestRing) rate = 44100.0f;
-                hadLargestRing = true;
-            } else if (ringCells + rate > kRingCellBudget) {
-                rate = 44100.0f;
-            } else {
-                ringCells += rate;
-            }
+        if (rate >= kLowestSampleRate && rate <= kHighestSampleRate) {
+            if (rate > 48000.0f && ringCells + rate > kRingCellBudget) rate = 48000.0f;
+            ringCells += rate;
         }
         return rate;
     }
