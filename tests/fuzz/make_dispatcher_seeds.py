@@ -44,7 +44,7 @@ seeds = {
     "sample_rates": sum((dispatch("mainsChanged", wide=2, pointer=0) + dispatch("setSampleRate", rate=r, pointer=0) +
                          dispatch("mainsChanged", wide=1, pointer=0) + process(8192) + process(1) +
                          process(4096, how=1) for r in range(15, 30)), []),
-    # The largest ring in a seed of its own, so the inputs grown from the walk do not each zero 32 MB.
+    # The largest ring in a seed of its own: first in its input, within the ring budget.
     "largest_rate": dispatch("mainsChanged", wide=0, pointer=0) + dispatch("setSampleRate", rate=1, pointer=0) +
                     dispatch("mainsChanged", wide=1, pointer=0) + process(8192) + process(1) + process(4096, how=1) +
                     dispatch("mainsChanged", wide=0, pointer=0) + dispatch("mainsChanged", wide=1, pointer=0) +
