@@ -28,14 +28,16 @@ bool DelayRing::resize(std::int32_t length) {
     left = newLeft;
     right = newRight;
     ringLength = length;
+    written.store(false, std::memory_order_relaxed);
     packed.store(pack({0, 0}), std::memory_order_relaxed);
     return true;
 }
 
 void DelayRing::clear() {
-    if (!isAllocated()) return;
+    if (!isAllocated() || !written.load(std::memory_order_relaxed)) return;
     std::fill_n(left, ringLength, 0.0f);
     std::fill_n(right, ringLength, 0.0f);
+    written.store(false, std::memory_order_relaxed);
 }
 
 void DelayRing::placeWrite(double delaySamples) {

@@ -35,7 +35,9 @@ public:
     // length again keeps the channels and zeroes them.
     bool resize(std::int32_t length);
     bool isAllocated() const { return left && right; }
-    // Zeroes every cell; the positions stay.
+    // Zeroes every cell; the positions stay. Cells no view has been handed out for since they were
+    // last zeroed still hold zero, so a ring not run since then is left as it is (a resume right
+    // after a rate change would otherwise zero a freshly zeroed ring again).
     void clear();
 
     // Any thread: places the write position delaySamples (truncated) ahead of the read position.
@@ -47,7 +49,10 @@ public:
     // by another thread during the block (always relative to `before`'s read position) is kept,
     // advanced by the block like the read position; the engine then sees a jump and crossfades
     // in its next block.
-    DelayRingView view(const Positions& before) { return {left, right, ringLength, before.write, before.read}; }
+    DelayRingView view(const Positions& before) {
+        written.store(true, std::memory_order_relaxed);
+        return {left, right, ringLength, before.write, before.read};
+    }
     void commit(const Positions& before, const DelayRingView& advanced, std::int32_t sampleFrames);
     // Zeroes the sampleFrames cells just behind the read position.
     void clearBehindRead(std::int32_t sampleFrames);
@@ -72,4 +77,6 @@ private:
     float* right = nullptr;
     std::int32_t ringLength = 0;
     std::atomic<std::uint64_t> packed{0};
+    // A view was handed out since the cells were last zeroed.
+    std::atomic<bool> written{false};
 };

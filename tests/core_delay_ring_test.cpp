@@ -99,3 +99,33 @@ TEST(DelayRing, ResizeGivesZeroedChannelsAndPositionsAtZero) {
         }
     }
 }
+
+TEST(DelayRing, EveryClearAfterABlockZeroesWhatTheBlockWrote) {
+    // A clear with no block since the last zeroing may leave the cells alone; one after a block
+    // never may, however the cells were zeroed before it (allocation, same-length resize, clear).
+    struct Case {
+        const char* before;
+        void (*zero)(DelayRing&);
+    };
+    const Case cases[] = {
+        {"allocation", [](DelayRing&) {}},
+        {"same-length resize", [](DelayRing& ring) { ASSERT_TRUE(ring.resize(10)); }},
+        {"clear", [](DelayRing& ring) { ring.clear(); }},
+        {"clear twice", [](DelayRing& ring) { ring.clear(); ring.clear(); }},
+    };
+    for (const Case& c : cases) {
+        DelayRing ring;
+        ASSERT_TRUE(ring.resize(10));
+        for (int round = 0; round < 2; ++round) {
+            c.zero(ring);
+            DelayRingView view = ring.view(ring.positions());
+            for (std::int32_t i = 0; i < 10; ++i) view.left[i] = view.right[i] = 1.0f;
+            ring.clear();
+            for (int channel = 0; channel < 2; ++channel) {
+                for (std::int32_t i = 0; i < 10; ++i) {
+                    EXPECT_EQ(ring.channel(channel)[i], 0.0f) << c.before << " round " << round << " " << channel << " " << i;
+                }
+            }
+        }
+    }
+}

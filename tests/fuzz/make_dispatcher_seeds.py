@@ -43,7 +43,12 @@ seeds = {
                          enumerate(KNOWN) if name != "open"), []) + process(1024),
     "sample_rates": sum((dispatch("mainsChanged", wide=2, pointer=0) + dispatch("setSampleRate", rate=r, pointer=0) +
                          dispatch("mainsChanged", wide=1, pointer=0) + process(8192) + process(1) +
-                         process(4096, how=1) for r in list(range(15, 30)) + [1]), []),
+                         process(4096, how=1) for r in range(15, 30)), []),
+    # The largest ring in a seed of its own: first in its input, within the ring budget.
+    "largest_rate": dispatch("mainsChanged", wide=0, pointer=0) + dispatch("setSampleRate", rate=1, pointer=0) +
+                    dispatch("mainsChanged", wide=1, pointer=0) + process(8192) + process(1) + process(4096, how=1) +
+                    dispatch("mainsChanged", wide=0, pointer=0) + dispatch("mainsChanged", wide=1, pointer=0) +
+                    process(512),
     "block_sizes": sum((process(f, how=h) for f in FRAMES for h in range(3)), []),
     "bad_input_then_audio": process(512, kind=5) + process(512, kind=6) + process(512, kind=7) +
                             process(8192, kind=4) * 12 + process(512, kind=3),
