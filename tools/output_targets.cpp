@@ -50,7 +50,7 @@ void followLinks(const std::string& path, NameFacts& facts) {
     facts.finalError = ELOOP;
 }
 
-NameFacts gatherName(const std::string& path) {
+NameFacts gatherNameOnce(const std::string& path) {
     NameFacts facts;
     // O_PATH opens nothing for reading or writing (a FIFO does not wait, a device is not
     // touched), but the lookup follows links under every rule the kernel applies to open.
@@ -73,6 +73,26 @@ NameFacts gatherName(const std::string& path) {
     return facts;
 }
 
+bool sameFile(const struct stat& a, const struct stat& b) {
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// The kernel's lookup and the name the links lead to are read one after the other. Another
+// program that renames a file over that name in between (another render to the same OUTPUT)
+// makes them name two files for a moment; a name that keeps changing, or a link to a file no
+// name leads to, still disagrees after a few looks.
+NameFacts gatherName(const std::string& path) {
+    NameFacts facts = gatherNameOnce(path);
+    for (int look = 0; look < 8; ++look) {
+        const bool replacedMeanwhile = facts.lookupError == 0 && facts.finalExists &&
+                                       S_ISREG(facts.found.st_mode) && S_ISREG(facts.finalStatus.st_mode) &&
+                                       !sameFile(facts.found, facts.finalStatus);
+        if (!replacedMeanwhile) break;
+        facts = gatherNameOnce(path);
+    }
+    return facts;
+}
+
 StreamFacts gatherStream(int fd) {
     StreamFacts facts;
     facts.open = fstat(fd, &facts.status) == 0;
@@ -81,10 +101,6 @@ StreamFacts gatherStream(int fd) {
     facts.offset = lseek(fd, 0, SEEK_CUR);
     facts.terminal = isatty(fd) != 0;
     return facts;
-}
-
-bool sameFile(const struct stat& a, const struct stat& b) {
-    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
 // A character device (the null device, a terminal) may be read and written by anyone at once.
